@@ -1,0 +1,82 @@
+// The heading goes before every row of the source: the heart of the program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "Lines.h"
+
+namespace quelvaro {
+
+// For each line L of SplitLines(source): insert, CR LF, L, CR LF. A source
+// without lines gives the empty text. The result is written into `result`,
+// whose storage is reused, so a caller that keeps it pays no new allocation.
+template <class CharT>
+void InterleaveTitle(TextView<CharT> source, TextView<CharT> insert, Text<CharT>& result);
+
+template <class CharT>
+Text<CharT> InterleaveTitle(TextView<CharT> source, TextView<CharT> insert) {
+  Text<CharT> result;
+  InterleaveTitle(source, insert, result);
+  return result;
+}
+
+// How the streaming form lays out its output. The defaults give exactly what
+// InterleaveTitle gives.
+struct InterleaveLayout {
+  std::size_t every = 1;          // rows under one heading (at least 1)
+  bool gapBetweenGroups = false;  // an empty line before every heading but the first
+  bool lfBreaks = false;          // LF instead of CR LF for every break written
+  std::size_t headerLines = 0;    // the source's own first lines, joined, are the heading
+};
+
+// The interleaving fed a piece at a time. Memory does not grow with the source
+// or with the length of its lines: what a piece produces is appended to the
+// caller's buffer, which the caller empties as it likes. Breaks and NULs are
+// recognised across piece boundaries.
+template <class CharT>
+class InterleaveStream {
+ public:
+  explicit InterleaveStream(Text<CharT> heading, InterleaveLayout layout = {});
+
+  // Takes the next piece of the source and appends its output to `out`.
+  // Returns false once the source has ended at a NUL; later pieces are ignored.
+  bool Feed(TextView<CharT> piece, Text<CharT>& out);
+
+  // Ends the source: a last line without a break of its own gets one.
+  void Finish(Text<CharT>& out);
+
+  // Where the NUL that ended the source stood, in code units from its start.
+  std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
+
+  // The heading in use; with headerLines, what has been read of it so far.
+  const Text<CharT>& Heading() const { return heading_; }
+
+  // Rows of the source written so far (header lines are not rows).
+  std::uint64_t Rows() const { return rows_; }
+
+ private:
+  void BeginLine(Text<CharT>& out);
+  void EndLine(Text<CharT>& out);
+  Text<CharT>& LineTarget(Text<CharT>& out) { return headerLinesLeft_ > 0 ? heading_ : out; }
+  void AppendBreak(Text<CharT>& to) const { to.append(lineBreak_); }
+
+  Text<CharT> heading_;
+  InterleaveLayout layout_;
+  TextView<CharT> lineBreak_;
+  std::size_t headerLinesLeft_;
+  std::size_t headerLinesRead_ = 0;
+  std::size_t rowInGroup_ = 0;
+  std::uint64_t rows_ = 0;
+  std::uint64_t consumed_ = 0;
+  std::optional<std::uint64_t> nulOffset_;
+  bool inLine_ = false;
+  bool afterCR_ = false;  // the last code unit ended a line with CR: an LF next belongs to it
+};
+
+extern template void InterleaveTitle(TextView<char>, TextView<char>, Text<char>&);
+extern template void InterleaveTitle(TextView<char16_t>, TextView<char16_t>, Text<char16_t>&);
+extern template class InterleaveStream<char>;
+extern template class InterleaveStream<char16_t>;
+
+}  // namespace quelvaro
