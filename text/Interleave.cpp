@@ -33,19 +33,16 @@ std::size_t CheckedSize(std::size_t rows, std::size_t perRow, std::size_t rowCha
 
 template <class CharT>
 void InterleaveTitle(TextView<CharT> source, TextView<CharT> insert, Text<CharT>& result) {
-  std::size_t rows = 0;
-  std::size_t rowChars = 0;
-  ForEachLine(source, [&](TextView<CharT> line) {
-    ++rows;
-    rowChars += line.size();
-  });
+  const LineCount count = CountLines(source);
   // Only the part of the buffer beyond its old size is filled before it is
   // overwritten, so a reused buffer costs one write of the result.
-  result.resize(CheckedSize(rows, insert.size() + 4, rowChars));
+  result.resize(CheckedSize(count.lines, insert.size() + 4, count.chars));
+  if (count.lines == 0) return;
+  Text<CharT> heading(insert);
+  heading.append(kCRLF<CharT>, 2);
   CharT* out = result.data();
   ForEachLine(source, [&](TextView<CharT> line) {
-    out = PutCRLF(Put(out, insert));
-    out = PutCRLF(Put(out, line));
+    out = PutCRLF(Put<CharT>(Put<CharT>(out, heading), line));
   });
 }
 

@@ -2,60 +2,18 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quelvaro {
 
-namespace {
-
 template <class CharT>
-bool IsBreakOrNul(CharT c) {
-  return c == kCR<CharT> || c == kLF<CharT> || c == kNul<CharT>;
-}
-
-template <class CharT>
-const CharT* FindBreakOrNulScalar(const CharT* first, const CharT* last) {
-  return std::find_if(first, last, IsBreakOrNul<CharT>);
-}
-
-}  // namespace
-
-// Spreadsheet rows are long runs of cells between breaks, so the scan looks
-// at 16 bytes at a time where the processor allows.
-const char* FindBreakOrNul(const char* first, const char* last) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
-  for (; last - first >= 16; first += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                     _mm_cmpeq_epi8(block, nul));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return first + __builtin_ctz(mask);
-  }
-#endif
-  return FindBreakOrNulScalar(first, last);
-}
-
-const char16_t* FindBreakOrNul(const char16_t* first, const char16_t* last) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi16('\r');
-  const __m128i lf = _mm_set1_epi16('\n');
-  const __m128i nul = _mm_setzero_si128();
-  for (; last - first >= 8; first += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)),
-                     _mm_cmpeq_epi16(block, nul));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return first + __builtin_ctz(mask) / 2;
-  }
-#endif
-  return FindBreakOrNulScalar(first, last);
+LineCount CountLines(TextView<CharT> text) {
+  // Every CR ends a line, and so does every LF that does not complete a CR LF;
+  // a last line without a break of its own counts too.
+  const BreakTally<CharT> tally = Tally(text.data(), text.data() + text.size());
+  const auto size = static_cast<std::size_t>(tally.end - text.data());
+  if (size == 0) return {};
+  const CharT back = tally.end[-1];
+  const bool endsWithBreak = back == kCR<CharT> || back == kLF<CharT>;
+  return {tally.crs + tally.lfs - tally.pairs + !endsWithBreak, size - tally.crs - tally.lfs};
 }
 
 template <class CharT>
@@ -84,6 +42,8 @@ Text<CharT> AppendLine(TextView<CharT> boxText, TextView<CharT> entry) {
   return result;
 }
 
+template LineCount CountLines(TextView<char>);
+template LineCount CountLines(TextView<char16_t>);
 template std::vector<Text<char>> SplitLines(TextView<char>);
 template std::vector<Text<char16_t>> SplitLines(TextView<char16_t>);
 template TextView<char> TrimText(TextView<char>);

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Scan.h"
+
 namespace quelvaro {
 
 template <class CharT>
@@ -31,10 +33,6 @@ constexpr bool IsBlank(CharT c) {
   return static_cast<std::make_unsigned_t<CharT>>(c) <= 0x20;
 }
 
-// The first CR, LF or NUL in [first, last), or last when there is none.
-const char* FindBreakOrNul(const char* first, const char* last);
-const char16_t* FindBreakOrNul(const char16_t* first, const char16_t* last);
-
 // Calls visit(line) for every line of text, first line first. CR, LF and the
 // pair CR LF each end a line; a break at the very end adds no empty line; a NUL
 // ends the text. Lines keep every character but the breaks.
@@ -51,6 +49,16 @@ void ForEachLine(TextView<CharT> text, Visit&& visit) {
   }
 }
 
+struct LineCount {
+  std::size_t lines = 0;
+  std::size_t chars = 0;  // in all the lines together, breaks not counted
+};
+
+// How many lines ForEachLine would visit and how long they are together,
+// counted without visiting them.
+template <class CharT>
+LineCount CountLines(TextView<CharT> text);
+
 // The lines of text, as ForEachLine sees them.
 template <class CharT>
 std::vector<Text<CharT>> SplitLines(TextView<CharT> text);
@@ -64,6 +72,8 @@ TextView<CharT> TrimText(TextView<CharT> text);
 template <class CharT>
 Text<CharT> AppendLine(TextView<CharT> boxText, TextView<CharT> entry);
 
+extern template LineCount CountLines(TextView<char>);
+extern template LineCount CountLines(TextView<char16_t>);
 extern template std::vector<Text<char>> SplitLines(TextView<char>);
 extern template std::vector<Text<char16_t>> SplitLines(TextView<char16_t>);
 extern template TextView<char> TrimText(TextView<char>);

@@ -21,8 +21,18 @@ struct SplitCase {
 
 class SplitLinesTest : public testing::TestWithParam<SplitCase> {};
 
+std::size_t TotalSize(const Lines& lines) {
+  std::size_t size = 0;
+  for (const auto& line : lines) size += line.size();
+  return size;
+}
+
 TEST_P(SplitLinesTest, CutsAtEveryKindOfBreak) {
-  EXPECT_EQ(SplitLines<char>(GetParam().text), GetParam().lines);
+  const auto& [text, lines] = GetParam();
+  EXPECT_EQ(SplitLines<char>(text), lines);
+  const LineCount count = CountLines<char>(text);
+  EXPECT_EQ(count.lines, lines.size());
+  EXPECT_EQ(count.chars, TotalSize(lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(

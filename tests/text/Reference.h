@@ -1,0 +1,70 @@
+// The text rules written the plain way, a character at a time, straight from
+// their definitions. The fast code is checked against these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Interleave.h"
+
+namespace quelvaro::reference {
+
+template <class CharT>
+std::vector<Text<CharT>> SplitLines(const Text<CharT>& text) {
+  std::vector<Text<CharT>> lines;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != kNul<CharT>) {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != kNul<CharT> && text[i] != kLF<CharT> &&
+           text[i] != kCR<CharT>)
+      ++i;
+    lines.push_back(text.substr(start, i - start));
+    if (i < text.size() && text[i] == kCR<CharT>) ++i;
+    if (i < text.size() && text[i] == kLF<CharT>) ++i;
+  }
+  return lines;
+}
+
+template <class CharT>
+Text<CharT> TrimText(const Text<CharT>& text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first == text.size()) return {};
+  std::size_t last = text.size();
+  while (IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// The result box grows by one line at a time.
+template <class CharT>
+Text<CharT> InterleaveTitle(const Text<CharT>& source, const Text<CharT>& insert) {
+  Text<CharT> result;
+  for (const auto& line : SplitLines(source)) {
+    result = AppendLine<CharT>(result, insert);
+    result = AppendLine<CharT>(result, line);
+  }
+  return result;
+}
+
+// The laid-out interleave: header lines taken off the top, a heading before
+// each group, a gap between groups, and the chosen break.
+template <class CharT>
+Text<CharT> Interleave(const Text<CharT>& source, Text<CharT> heading, InterleaveLayout layout) {
+  const Text<CharT> lineBreak =
+      layout.lfBreaks ? Text<CharT>{kLF<CharT>} : Text<CharT>{kCR<CharT>, kLF<CharT>};
+  const auto lines = SplitLines(source);
+  std::size_t row = 0;
+  for (; row < lines.size() && row < layout.headerLines; ++row)
+    heading += (row > 0 ? lineBreak : Text<CharT>{}) + lines[row];
+  Text<CharT> out;
+  for (std::size_t i = 0; row < lines.size(); ++row, ++i) {
+    if (i % layout.every == 0) {
+      if (layout.gapBetweenGroups && i > 0) out += lineBreak;
+      out += heading + lineBreak;
+    }
+    out += lines[row] + lineBreak;
+  }
+  return out;
+}
+
+}  // namespace quelvaro::reference
