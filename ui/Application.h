@@ -9,11 +9,11 @@ class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
 
-  // Delivers the event. An exception that escapes its handler (in practice
-  // memory running out in a command) is shown in the standard error box with
-  // its message, and the event loop goes on with the next event.
+  // Delivers the event. An exception that escapes its handler is handled by
+  // HandleException, and the event loop goes on with the next event.
   bool notify(QObject* receiver, QEvent* event) override;
 
- private:
-  void ShowException(const QString& message);
+  // Shows the exception being handled, which must be the current one of a
+  // catch block, in the standard error box with its message.
+  static void HandleException();
 };

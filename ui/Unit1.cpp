@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <string>
 
+#include "Application.h"
 #include "Interleave.h"
 #include "Lines.h"
 #include "Memo.h"
@@ -44,10 +45,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Memo3 = design.Memo3;
   Button4 = design.Button4;
 
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
+  Connect(Button1, &TForm1::Button1Click);
+  Connect(Button2, &TForm1::Button2Click);
+  Connect(Button3, &TForm1::Button3Click);
+  Connect(Button4, &TForm1::Button4Click);
+}
+
+// A command that fails, in practice because memory ran out, is reported here,
+// before the exception could unwind through Qt's own code, which is not built
+// to pass exceptions on. TApplication::notify catches what escapes elsewhere.
+void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
+  connect(button, &QPushButton::clicked, this, [this, button, handler] {
+    try {
+      (this->*handler)(button);
+    } catch (...) {
+      TApplication::HandleException();
+    }
+  });
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {

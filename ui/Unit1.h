@@ -39,6 +39,9 @@ class TForm1 : public QWidget {
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+
+ private:
+  void Connect(QPushButton* button, void (TForm1::*handler)(QObject*));
 };
 
 // The program's one main window.

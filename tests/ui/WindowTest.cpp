@@ -114,6 +114,35 @@ class ErrorBoxWatcher : public QObject {
   QMessageBox::Icon icon_ = QMessageBox::NoIcon;
 };
 
+const auto kFailingEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+// Counts the events of type kFailingEvent it receives.
+class EventCounter : public QObject {
+ public:
+  int count = 0;
+  bool event(QEvent* event) override {
+    if (event->type() != kFailingEvent) return QObject::event(event);
+    ++count;
+    return true;
+  }
+};
+
+// Fails on every event of type kFailingEvent, with a std::exception or with
+// something else.
+class FailingReceiver : public EventCounter {
+ public:
+  explicit FailingReceiver(bool standard) : standard_(standard) {}
+  bool event(QEvent* event) override {
+    const bool result = EventCounter::event(event);
+    if (event->type() != kFailingEvent) return result;
+    if (standard_) throw std::runtime_error("the handler failed");
+    throw 42;
+  }
+
+ private:
+  bool standard_;
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -564,40 +593,45 @@ class WindowTest : public QObject {
 
   // --- failures ---------------------------------------------------------------
 
-  void exceptionFromAHandlerIsShownAndTheLoopGoesOn_data() {
+  void exceptionFromAnEventHandlerIsShownAndTheLoopGoesOn_data() {
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QString>("message");
     QTest::newRow("std::exception") << true << "the handler failed";
     QTest::newRow("anything else") << false << "An unknown error occurred.";
   }
 
-  void exceptionFromAHandlerIsShownAndTheLoopGoesOn() {
+  void exceptionFromAnEventHandlerIsShownAndTheLoopGoesOn() {
     QFETCH(bool, standard);
     QFETCH(QString, message);
     Form().Memo1->SetText(u"a");
     Form().Memo2->SetText(u"H");
-    // A second receiver of Process's click that fails after Process has run.
-    const QMetaObject::Connection failing =
-        connect(Form().Button3, &QPushButton::clicked, this, [standard] {
-          if (standard) throw std::runtime_error("the handler failed");
-          throw 42;
-        });
+    FailingReceiver failing(standard);
+    EventCounter after;
     {
+      // Sent straight to the receiver.
       ErrorBoxWatcher watcher;
-      Click(Form().Button3);
+      QEvent event(kFailingEvent);
+      QCoreApplication::sendEvent(&failing, &event);
       QVERIFY(watcher.Seen());
       QCOMPARE(watcher.Text(), message);
       QCOMPARE(watcher.Icon(), QMessageBox::Critical);
     }
-    disconnect(failing);
+    {
+      // Posted, so that the event loop delivers it, and an event after it.
+      ErrorBoxWatcher watcher;
+      QCoreApplication::postEvent(&failing, new QEvent(kFailingEvent));
+      QCoreApplication::postEvent(&after, new QEvent(kFailingEvent));
+      QTRY_VERIFY(watcher.Seen());
+      QCOMPARE(watcher.Text(), message);
+      QTRY_COMPARE(after.count, 1);
+    }
+    QCOMPARE(failing.count, 2);
     COMPARE_TEXT(Form().Memo1->Text(), u"a"s);
     COMPARE_TEXT(Form().Memo2->Text(), u"H"s);
-    // The loop went on: the window still answers clicks and events.
+    // The window still answers clicks.
     SetClipboardText(u"b");
     Click(Form().Button1);
     COMPARE_TEXT(Form().Memo1->Text(), u"b"s);
-    QTest::qWait(20);
-    QVERIFY(Form().isVisible());
   }
 
   void outOfMemoryInProcess() {
