@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a release tree, installs it on this machine
+# with apt-get, checks that both installed programs run, and removes it again.
+# Usage: tools/test-package.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "$1")
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if dpkg-query -W -f='${Status}' quelvaro 2>/dev/null | grep -q 'install ok installed'; then
+  fail "a quelvaro package is installed already; remove it first (apt-get remove quelvaro)"
+fi
+
+rm -f "$build"/quelvaro_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/quelvaro_*.deb)
+echo "built $(basename "$deb"): depends on $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
+
+remove() { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y -qq quelvaro >/dev/null; }
+trap remove EXIT
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
+
+[[ $(command -v quelvaro-cli) == /usr/bin/quelvaro-cli ]] || fail "quelvaro-cli is not on the PATH"
+printf 'Ann\t1\r\nBob\t2\r\n' | quelvaro-cli -H $'Name\tNo' |
+  cmp - <(printf 'Name\tNo\r\nAnn\t1\r\nName\tNo\r\nBob\t2\r\n') || fail "installed quelvaro-cli"
+missing=$(ldd /usr/bin/quelvaro | grep 'not found' || true)
+[[ -z $missing ]] || fail "the installed quelvaro lacks libraries: $missing"
+QT_QPA_PLATFORM=offscreen timeout 10 quelvaro &
+pid=$!
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "the installed quelvaro did not stay up"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "package installed, ran and was removed"
