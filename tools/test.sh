@@ -16,7 +16,9 @@ run_suite() {  # name, cmake options...
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure | tee "$dir/ctest.log"
-  passed=$((passed + $(sed -n 's/.* 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
+  local count
+  count=$(sed -n 's/.* 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
+  passed=$((passed + ${count:-0}))
 }
 
 run_suite release -DCMAKE_BUILD_TYPE=Release -DQUELVARO_TESTS=ON -DQUELVARO_BENCH=ON
@@ -29,4 +31,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   -DQUELVARO_BENCH=OFF
 CXX=clang++ run_suite fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVARO_FUZZ=ON \
   -DQUELVARO_TESTS=OFF -DQUELVARO_BENCH=OFF -DQUELVARO_WINDOW=OFF -DQUELVARO_CLI=OFF
-echo "all suites: $passed passed, 0 failed"
+echo "total: $passed passed, 0 failed"
