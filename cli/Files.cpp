@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace quelvaro::cli {
 
@@ -126,15 +128,21 @@ Output::Output(const std::string& path) : name_(path) {
     if (!S_ISREG(st.st_mode)) return;  // a device or a FIFO: written directly
     mode = st.st_mode & 07777;
     fd_.Reset();
+    // Through a symbolic link, the file it points to is replaced.
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (!real) throw RunError(path, errno);
+    target_ = real.get();
   } else if (errno == ENOENT) {
     mode = NewFileMode();
+    target_ = path;
   } else {
     throw RunError(path, errno);
   }
 
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = path.substr(folder.size(), 100);
+  const std::size_t slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string base = target_.substr(folder.size(), 100);
   std::string temp = folder + "." + base + ".quelvaro-XXXXXX";
   if (temp.size() >= sizeof gTempPath) throw RunError(path, ENAMETOOLONG);
 
@@ -144,7 +152,6 @@ Output::Output(const std::string& path) : name_(path) {
   if (fd_.Get() < 0) throw RunError(path, errno);
   tempPath_ = gTempPath;
   gHaveTemp = 1;
-  target_ = path;
   if (fchmod(fd_.Get(), mode) != 0) {
     const int error = errno;
     Discard();

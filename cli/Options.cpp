@@ -17,7 +17,7 @@ const CLI::Validator kCount(
       std::uint64_t value = 0;
       const char* const end = text.data() + text.size();
       const auto [stop, error] = std::from_chars(text.data(), end, value);
-      if (text.empty() || error == std::errc::result_out_of_range ||
+      if (error == std::errc::result_out_of_range ||
           (error == std::errc() && stop == end && value > SIZE_MAX))
         return "'" + text + "' is too large a count";
       if (error != std::errc() || stop != end || value == 0)

@@ -57,7 +57,15 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
     got = ReadSome(fd.Get(), in + size, kReadSize - size, path);
   const bool bom = std::string_view(in, size).starts_with(kBom);
   std::size_t at = bom ? kBom.size() : 0;
-  bool bomPending = bom;  // written with the input's first output, if it has any
+  // The mark goes where this input's output starts, once it has any.
+  bool bomPending = bom;
+  std::size_t outputStart = buffers.out.size();
+  const auto placeBom = [&] {
+    if (bomPending && buffers.out.size() > outputStart) {
+      buffers.out.insert(outputStart, kBom);
+      bomPending = false;
+    }
+  };
 
   InterleaveStream<char> stream(heading, layout);
   bool anyText = false;
@@ -68,17 +76,17 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
       if (!stream.Feed(std::string_view(in + at, piece), buffers.out))
         throw RunError(name, NulMessage(*stream.NulOffset() + (bom ? kBom.size() : 0)));
       at += piece;
-      if (bomPending && !buffers.out.empty()) {
-        buffers.out.insert(0, kBom);
-        bomPending = false;
+      placeBom();
+      if (buffers.out.size() >= kWriteSize) {
+        writer.Write(buffers.out);
+        outputStart = 0;
       }
-      if (buffers.out.size() >= kWriteSize) writer.Write(buffers.out);
     }
     size = ReadSome(fd.Get(), in, kReadSize, path);
     at = 0;
   }
   stream.Finish(buffers.out);
-  if (bomPending && !buffers.out.empty()) buffers.out.insert(0, kBom);
+  placeBom();
   if (layout.headerLines == 0 || !anyText) return 0;
   // Header lines hold no breaks of their own, so each LF joins two of them.
   return 1 + static_cast<std::size_t>(std::ranges::count(stream.Heading(), '\n'));
