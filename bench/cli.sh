@@ -58,15 +58,20 @@ best() {  # name, command...
 seconds() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 / 1000000 % 1000)); }
 
 t_cli=$(best quelvaro-cli "$cli" -H "$heading" "$work/in.tsv")
+# The program writes on a second thread while it makes the next output; this
+# is what it does with one core only.
+t_one=$(best "quelvaro-cli on one core" taskset -c 0 "$cli" -H "$heading" "$work/in.tsv")
 t_cat=$(best cat cat "$work/same-size")
 t_mawk=$(best mawk mawk -v h="$heading" 'BEGIN { ORS = "\r\n" } { sub(/\r$/, ""); print h; print }' \
   "$work/in.tsv")
 t_sed=$(best sed sed -e 's/\r$//' -e "s/^/$heading\r\n/" -e 's/$/\r/' "$work/in.tsv")
 
-printf '%-14s %8s s\n' quelvaro-cli "$(seconds "$t_cli")" cat "$(seconds "$t_cat")" \
+printf '%-26s %8s s\n' quelvaro-cli "$(seconds "$t_cli")" \
+  "quelvaro-cli on one core" "$(seconds "$t_one")" cat "$(seconds "$t_cat")" \
   mawk "$(seconds "$t_mawk")" sed "$(seconds "$t_sed")"
 ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "quelvaro-cli / cat:  $(ratio "$t_cli" "$t_cat")x   (goal: at most 1.5x)"
+echo "quelvaro-cli / cat:  $(ratio "$t_cli" "$t_cat")x   (goal: at most 1.5x;" \
+  "on one core $(ratio "$t_one" "$t_cat")x)"
 echo "mawk / quelvaro-cli: $(ratio "$t_mawk" "$t_cli")x   (goal: at least 3x)"
 echo "sed / quelvaro-cli:  $(ratio "$t_sed" "$t_cli")x   (goal: at least 3x)"
 

@@ -83,6 +83,13 @@ expect_failure "-o in a missing folder" 1 "quelvaro-cli: missing/out: No such fi
 run -H H rows -o rows/out
 expect_failure "-o under a file" 1 "quelvaro-cli: rows/out: Not a directory"
 
+# Every input is looked at before anything is written, on standard output too.
+for missing in missing folder; do
+  run -H H rows "$missing" rows
+  expect_status "rows, $missing, rows to standard output" 1
+  [[ -s out ]] && fail "rows, $missing, rows to standard output: wrote before failing"
+done
+
 # A NUL in standard input, after some rows, under -o.
 stdin=nul run -H H -o target
 expect_failure "NUL in standard input" 1 \
