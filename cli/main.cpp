@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     std::cerr << "quelvaro-cli: " << e.what() << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "quelvaro-cli: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "quelvaro-cli: " << e.what() << '\n';
   }
   return cli::kExitFailure;
 }
