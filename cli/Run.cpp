@@ -16,7 +16,7 @@ namespace quelvaro::cli {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::size_t kReadSize = 256 * 1024;
+constexpr std::size_t kReadSize = 64 * 1024;
 // Output gathers in memory up to about this much before it is written.
 constexpr std::size_t kWriteSize = 1024 * 1024;
 // While the heading is still being read from an input's first lines, it can
