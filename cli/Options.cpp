@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iostream>
@@ -81,6 +82,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (sources != 1)
       throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
+    if (options.inputs.empty()) options.inputs.push_back("-");
+    if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
+      throw CLI::ValidationError("standard input cannot be both the heading file and an input");
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return kExitOk;
@@ -91,7 +95,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     std::cerr << kName << ": " << e.what() << " (see " << kName << " --help)\n";
     return kExitUsage;
   }
-  if (options.inputs.empty()) options.inputs.push_back("-");
   return std::nullopt;
 }
 

@@ -46,6 +46,8 @@ usage_cases=(
   '-H|--heading: 1 required TEXT missing '"$usage"
   '-H,a,-H,b|--heading: At Most 1 required but received 2 '"$usage"
   '-H,a,rows,-o,other|--output: At Most 1 required but received 2 '"$usage"
+  '-f,-|standard input cannot be both the heading file and an input '"$usage"
+  '-f,-,rows,-|standard input cannot be both the heading file and an input '"$usage"
 )
 for case in "${usage_cases[@]}"; do
   IFS='|' read -r arguments message <<<"$case"

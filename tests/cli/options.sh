@@ -71,6 +71,11 @@ for case in "${heading_files[@]}"; do
   expect_out "heading file '$heading'" "$result"
 done
 
+# "-f -" reads the heading from standard input.
+bytes ' Name\tPay\r\n' >heading
+stdin=heading run -f - pay2
+expect_out "-f -" 'Name\tPay\r\nName\tPay\r\nName\tPay\r\nzoe\t3\r\n'
+
 # A byte order mark starts its input's output once and is never part of a
 # heading or a row; an input holding only the mark has no rows.
 bytes '\xef\xbb\xbfName\r\nann\r\nbob' >bom1
