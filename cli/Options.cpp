@@ -1,0 +1,101 @@
+#include "Options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+
+namespace quelvaro::cli {
+
+namespace {
+
+constexpr const char* kName = "quelvaro-cli";
+
+// A count on the command line: digits only, at least 1.
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+      std::uint64_t value = 0;
+      const char* const end = text.data() + text.size();
+      const auto [stop, error] = std::from_chars(text.data(), end, value);
+      if (error == std::errc::result_out_of_range ||
+          (error == std::errc() && stop == end && value > SIZE_MAX))
+        return "'" + text + "' is too large a count";
+      if (error != std::errc() || stop != end || value == 0)
+        return "expected a whole number of at least 1, not '" + text + "'";
+      return {};
+    },
+    "N>=1");
+
+constexpr const char* kExamples =
+    R"(Each row of the input gets the heading on the line above it; every break
+written is CR LF unless --lf is given. Files are read in turn, each with its
+own rows; "-" or no FILE reads standard input. A UTF-8 byte order mark at the
+start of an input is kept once, at the start of that input's output.
+
+Examples:
+  -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
+  -f, --heading-file   quelvaro-cli -f heading.txt pay.tsv > slips.txt
+  -n, --header-lines   quelvaro-cli -n 1 pay.csv march.csv
+      --every          quelvaro-cli -n 1 --every 5 pay.csv
+      --gap            quelvaro-cli -n 1 --gap pay.csv
+      --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
+  -o, --output         quelvaro-cli -n 1 -o pay.csv pay.csv
+
+Exit status: 0 on success, 1 when an input or the output fails (a missing or
+unreadable file, a NUL byte in an input, a full disk), 2 for a wrong command
+line. With -o the output file changes only when everything succeeded.)";
+
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+  CLI::App app("Puts a heading row before every row of a text.", kName);
+  app.set_version_flag("--version", std::string(kName) + " " + QUELVARO_VERSION,
+                       "Print the version and exit");
+  app.footer(kExamples);
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.get_formatter()->column_width(26);
+
+  app.add_option("-H,--heading", options.heading, "The heading, used exactly as given")
+      ->option_text("TEXT");
+  app.add_option("-f,--heading-file", options.headingFile,
+                 "The heading is FILE's text, trimmed of blanks")
+      ->option_text("FILE");
+  CLI::Option* headerLines = app.add_option("-n,--header-lines", options.headerLines,
+                                            "Each input's first N lines are its heading")
+                                 ->option_text("N")
+                                 ->check(kCount);
+  app.add_option("--every", options.every, "A heading before each group of N rows (default 1)")
+      ->option_text("N")
+      ->check(kCount);
+  app.add_flag("--gap", options.gap, "An empty line between groups, to cut slips apart");
+  app.add_flag("--lf", options.lfBreaks, "LF instead of CR LF for every break written");
+  app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
+      ->option_text("FILE");
+  app.add_option("FILE", options.inputs, "Inputs, in turn (default and \"-\": standard input)")
+      ->option_text(" ");
+
+  try {
+    app.parse(argc, argv);
+    const int sources = (options.heading ? 1 : 0) + (options.headingFile ? 1 : 0) +
+                        (headerLines->count() > 0 ? 1 : 0);
+    if (sources != 1)
+      throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
+                                              : "give only one heading: -H TEXT, -f FILE or -n N");
+    if (options.inputs.empty()) options.inputs.push_back("-");
+    if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
+      throw CLI::ValidationError("standard input cannot be both the heading file and an input");
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << kName << ": " << e.what() << " (see " << kName << " --help)\n";
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quelvaro::cli

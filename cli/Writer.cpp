@@ -1,0 +1,56 @@
+#include "Writer.h"
+
+namespace quelvaro::cli {
+
+BackgroundWriter::BackgroundWriter(Output& output) : output_(output), thread_([this] { Loop(); }) {}
+
+BackgroundWriter::~BackgroundWriter() {
+  {
+    std::unique_lock lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [this] { return !busy_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void BackgroundWriter::Write(std::string& buffer) {
+  {
+    std::unique_lock lock(mutex_);
+    WaitIdle(lock);
+    pending_.swap(buffer);
+    buffer.clear();
+    busy_ = true;
+  }
+  changed_.notify_all();
+}
+
+void BackgroundWriter::Finish() {
+  std::unique_lock lock(mutex_);
+  WaitIdle(lock);
+}
+
+void BackgroundWriter::Loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return busy_ || stop_; });
+    if (!busy_) return;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      output_.Write(pending_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    failure_ = failure;
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace quelvaro::cli

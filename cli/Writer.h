@@ -1,0 +1,45 @@
+// Writes the output on a thread of its own, so that the next stretch of
+// output is made while the last one is written.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Files.h"
+
+namespace quelvaro::cli {
+
+class BackgroundWriter {
+ public:
+  explicit BackgroundWriter(Output& output);
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+  // Waits for the write under way, if any.
+  ~BackgroundWriter();
+
+  // Hands `buffer` over to be written and gives back an empty one (the one
+  // written before, with its storage). Waits while the write before is under
+  // way, and throws its failure, if it failed.
+  void Write(std::string& buffer);
+
+  // Waits until everything handed over is written; throws a failure.
+  void Finish();
+
+ private:
+  void WaitIdle(std::unique_lock<std::mutex>& lock);
+  void Loop();
+
+  Output& output_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string pending_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace quelvaro::cli

@@ -1,0 +1,62 @@
+# Helpers for the tests that run the built quelvaro-cli.
+# A test script sources this with the program's path as its first argument;
+# it then runs in a fresh folder of its own, removed at the end.
+set -uo pipefail
+cli=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+cd "$work" || exit 1
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# bytes TEXT: writes TEXT with its backslash escapes (\r, \n, \t, \0, \xHH)
+# turned into bytes.
+bytes() { printf '%b' "$1"; }
+
+# run ARGS...: runs the program with standard input from $stdin (default
+# /dev/null); leaves its output in `out`, its messages in `err` and its exit
+# status in $status.
+run() {
+  "$cli" "$@" <"${stdin:-/dev/null}" >out 2>err
+  status=$?
+}
+
+# expect_out NAME TEXT: the last run wrote exactly TEXT (escapes as in bytes).
+expect_out() {
+  bytes "$2" >expected
+  cmp -s expected out || fail "$1: wrote $(od -An -c out | tr -s ' ' | head -c 300)" \
+    "instead of $(od -An -c expected | tr -s ' ' | head -c 300)"
+}
+
+# expect_status NAME N
+expect_status() { [[ $status -eq $2 ]] || fail "$1: exit status $status, not $2 ($(head -c 300 err))"; }
+
+# expect_err NAME LINE: the last run's standard error is exactly LINE.
+expect_err() {
+  [[ "$(cat err)" == "$2" && $(wc -l <err) -eq 1 ]] ||
+    fail "$1: said '$(head -c 300 err)' instead of '$2'"
+}
+
+# expect_files NAME FILE...: the current folder holds exactly these files
+# (besides run's own out, err and expected), so nothing was left behind.
+expect_files() {
+  local name=$1 have want
+  shift
+  have=$(ls -A | grep -vxE 'out|err|expected' | sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [[ "$have" == "$want" ]] || fail "$name: the folder holds '$have', not '$want'"
+}
+
+finish() {
+  if [[ $failures -eq 0 ]]; then
+    echo "all passed"
+  else
+    echo "$failures failed"
+    exit 1
+  fi
+}

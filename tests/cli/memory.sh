@@ -1,0 +1,41 @@
+# Memory stays flat however large the input and however long its lines: for
+# inputs of several shapes, a large one takes no more peak memory than a
+# tenth of it, within a margin given as the third argument (KiB).
+source "$(dirname "$0")/lib.sh"
+margin=$3
+
+# peak NAME ARGS... < input: the program's peak resident memory in KiB.
+peak() {
+  local name=$1
+  shift
+  /usr/bin/time -f %M -o peak "$cli" "$@" >/dev/null 2>err || fail "$name: $(head -c 300 err)"
+  cat peak
+}
+
+row=$'张伟\tE0000001\t市场部\tShenzhen\t2020-01-01\t12345.67\r'
+rows() { yes "$row" | head -c "$1"; }
+one_line() { head -c "$1" /dev/zero | tr '\0' x; }
+with_heading_line() {
+  echo 'Name,Pay'
+  yes 'ann,1' | head -c "$1"
+}
+empty_rows() { head -c "$1" /dev/zero | tr '\0' '\n'; }
+head -c 65536 /dev/zero | tr '\0' h >heading
+
+# shape | command making the input of a size | small size | large size | arguments
+shapes=(
+  "rows|rows|30000000|300000000|-H 姓名"
+  "one long line|one_line|10000000|100000000|-H 姓名"
+  "-n 1 --every 3 --gap|with_heading_line|30000000|300000000|-n 1 --every 3 --gap"
+  "a 64 KiB heading over empty rows|empty_rows|400|4000|-f heading"
+)
+for shape in "${shapes[@]}"; do
+  IFS='|' read -r name make small large arguments <<<"$shape"
+  read -ra arguments <<<"$arguments"
+  at_small=$("$make" "$small" | peak "$name" "${arguments[@]}")
+  at_large=$("$make" "$large" | peak "$name" "${arguments[@]}")
+  echo "$name: peak $at_small KiB for $small bytes, $at_large KiB for $large"
+  ((at_large <= at_small + margin)) || fail "$name: peak memory grew from $at_small to $at_large KiB"
+done
+
+finish

@@ -1,0 +1,16 @@
+# A reader that goes away (| head) ends the program quietly, also when the
+# shell left SIGPIPE ignored.
+source "$(dirname "$0")/lib.sh"
+
+yes $'Name\tPay\r' | head -c 20000000 >rows
+for mode in default ignored; do
+  if [[ $mode == ignored ]]; then trap '' PIPE; fi
+  "$cli" -H H rows 2>err | head -c 13 >out
+  statuses=("${PIPESTATUS[@]}")
+  trap - PIPE
+  expect_out "| head, SIGPIPE $mode" 'H\r\nName\tPay\r\n'
+  [[ -s err ]] && fail "| head, SIGPIPE $mode: said $(head -c 300 err)"
+  [[ ${statuses[0]} -eq 141 ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
+done
+
+finish
