@@ -90,6 +90,15 @@ void CheckInput(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0) throw RunError(path, errno);
 }
 
+void CheckNotStandardOutput(const std::string& path) {
+  struct stat out = {};
+  if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return;
+  struct stat in = {};
+  const int got = path == "-" ? fstat(STDIN_FILENO, &in) : stat(path.c_str(), &in);
+  if (got == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    throw RunError(DisplayName(path), "input file is output file");
+}
+
 Fd OpenInput(const std::string& path) {
   if (path == "-") return Fd(STDIN_FILENO);
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));

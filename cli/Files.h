@@ -43,6 +43,10 @@ class Fd {
 // opening it, so that every input can be checked before anything is written.
 void CheckInput(const std::string& path);
 
+// Throws when the input is the very file that standard output goes to, which
+// would be read while it grows (quelvaro-cli -H h f >> f).
+void CheckNotStandardOutput(const std::string& path);
+
 // Opens an input for reading; "-" is standard input.
 Fd OpenInput(const std::string& path);
 

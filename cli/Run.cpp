@@ -105,7 +105,10 @@ void Run(const Options& options) {
     if (view.starts_with(kBom)) view.remove_prefix(kBom.size());
     heading = std::string(TrimText(view));
   }
-  for (const std::string& path : options.inputs) CheckInput(path);
+  for (const std::string& path : options.inputs) {
+    CheckInput(path);
+    if (!options.output) CheckNotStandardOutput(path);
+  }
 
   const InterleaveLayout layout{.every = options.every,
                                 .gapBetweenGroups = options.gap,

@@ -92,6 +92,22 @@ for missing in missing folder; do
   [[ -s out ]] && fail "rows, $missing, rows to standard output: wrote before failing"
 done
 
+# An input that is the file standard output goes to; -o takes it in safely.
+cp rows same
+files+=(same)
+"$cli" -H H rows same >>same 2>err
+status=$?
+expect_status "an input appended to itself" 1
+expect_err "an input appended to itself" "quelvaro-cli: same: input file is output file"
+"$cli" -H H - <same >>same 2>err
+status=$?
+expect_err "standard input appended to itself" \
+  "quelvaro-cli: standard input: input file is output file"
+cmp -s rows same || fail "an input appended to itself: the file changed"
+run -H H same -o same
+expect_status "an input written over itself with -o" 0
+[[ "$(cat same)" == "$(printf 'H\r\na\r\nH\r\nb\r')" ]] || fail "-o over the input itself"
+
 # A NUL in standard input, after some rows, under -o.
 stdin=nul run -H H -o target
 expect_failure "NUL in standard input" 1 \
