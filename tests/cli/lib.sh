@@ -42,6 +42,19 @@ expect_err() {
     fail "$1: said '$(head -c 300 err)' instead of '$2'"
 }
 
+# expect_results CASE...: each CASE is 'ARGUMENTS|OUTPUT', the arguments split
+# by commas; the program run with them succeeds and writes exactly OUTPUT.
+expect_results() {
+  local case arguments result
+  for case in "$@"; do
+    IFS='|' read -r arguments result <<<"$case"
+    IFS=',' read -ra arguments <<<"$arguments"
+    run "${arguments[@]}"
+    expect_status "${arguments[*]}" 0
+    expect_out "${arguments[*]}" "$result"
+  done
+}
+
 # expect_files NAME FILE...: the current folder holds exactly these files
 # (besides run's own out, err and expected), so nothing was left behind.
 expect_files() {

@@ -30,13 +30,7 @@ cases=(
   '-H,H,rows,empty,pay2|H\r\na\r\nH\r\nb\r\nH\r\nc\r\nH\r\nd\r\nH\r\ne\r\nH\r\nName\tPay\r\nH\r\nzoe\t3\r\n'
   '-H,,--every,2,pay2|\r\nName\tPay\r\nzoe\t3\r\n'
 )
-for case in "${cases[@]}"; do
-  IFS='|' read -r arguments result <<<"$case"
-  IFS=',' read -ra arguments <<<"$arguments"
-  run "${arguments[@]}"
-  expect_status "${arguments[*]}" 0
-  expect_out "${arguments[*]}" "$result"
-done
+expect_results "${cases[@]}"
 
 # Standard input among the files, and heading lines taken from each.
 stdin=pay2 run -n 1 pay1 - pay2
@@ -90,13 +84,7 @@ bom_cases=(
   '-n,1,bom2,bom-only|\xef\xbb\xbfName\r\nzoe\r\n'
   '-H,H,pay2,bom1|H\r\nName\tPay\r\nH\r\nzoe\t3\r\n\xef\xbb\xbfH\r\nName\r\nH\r\nann\r\nH\r\nbob\r\n'
 )
-for case in "${bom_cases[@]}"; do
-  IFS='|' read -r arguments result <<<"$case"
-  IFS=',' read -ra arguments <<<"$arguments"
-  run "${arguments[@]}"
-  expect_status "${arguments[*]}" 0
-  expect_out "${arguments[*]}" "$result"
-done
+expect_results "${bom_cases[@]}"
 
 run --version
 expect_status "--version" 0
