@@ -100,10 +100,10 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
   }
   if (rowInGroup_ == 0) {
     if (layout_.gapBetweenGroups && rows_ > 0) AppendBreak(out);
-    out.append(heading_);
-    AppendBreak(out);
+    if (headingLine_.empty()) headingLine_.append(heading_).append(lineBreak_);
+    out.append(headingLine_);
   }
-  rowInGroup_ = (rowInGroup_ + 1) % layout_.every;
+  if (++rowInGroup_ == layout_.every) rowInGroup_ = 0;
   ++rows_;
 }
 

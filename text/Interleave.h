@@ -62,6 +62,7 @@ class InterleaveStream {
   void AppendBreak(Text<CharT>& to) const { to.append(lineBreak_); }
 
   Text<CharT> heading_;
+  Text<CharT> headingLine_;  // the heading and its break, made once the heading is whole
   InterleaveLayout layout_;
   TextView<CharT> lineBreak_;
   std::size_t headerLinesLeft_;
