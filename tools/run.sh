@@ -21,7 +21,7 @@ cmake --build build/app --target quelvaro
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-{ build/app/ui/quelvaro 2>"$log"; } 2>/dev/null || status=$?
+{ build/app/ui/qt/quelvaro 2>"$log"; } 2>/dev/null || status=$?
 if [[ $status -ne 0 ]] && grep -qiE 'could not connect to display|platform plugin' "$log"; then
   no_display "cannot connect to ${DISPLAY:-${WAYLAND_DISPLAY:-the display}}"
 fi

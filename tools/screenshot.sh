@@ -7,5 +7,5 @@ tools/install-deps.sh tools/packages-run.txt tools/packages-test.txt
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --target window_screenshot
 mkdir -p docs
-QT_QPA_PLATFORM=offscreen build/release/tests/ui/window_screenshot docs/window.png
+QT_QPA_PLATFORM=offscreen build/release/tests/ui/qt/window_screenshot docs/window.png
 echo "wrote docs/window.png"
