@@ -1,9 +1,14 @@
 #include "Unit1.h"
 
+#include <xcb/xcb.h>
+
 #include <QFont>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 
 #include "Application.h"
@@ -25,6 +30,28 @@ void SubstituteDesignFont() {
                               QStringLiteral("Noto Serif CJK SC")});
 }
 
+// Opens the window with the top left corner of its frame at the given screen
+// pixels, whatever the screen's density. Qt places a window in its own
+// device-independent pixels, which it multiplies by the scale factor
+// (QT_SCALE_FACTOR, or Xft.dpi other than 96): at 144 dpi the design's
+// 283,143 would become 425,215. Only the font and the controls are meant to
+// scale, so the window goes as near as Qt's own pixels come, and on X11 its
+// native window then goes to the exact place before it is mapped. Qt learns
+// the place from the X server, as it does when a window manager moves it.
+void PlaceAt(QWidget& window, QPoint screenPixels) {
+  const qreal scale = window.screen()->devicePixelRatio();
+  window.move(screenPixels / scale);
+  if (scale == 1.0) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  const auto nativeWindow = static_cast<xcb_window_t>(window.winId());
+  const std::uint32_t position[] = {static_cast<std::uint32_t>(screenPixels.x()),
+                                    static_cast<std::uint32_t>(screenPixels.y())};
+  xcb_configure_window(x11->connection(), nativeWindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                       position);
+  xcb_flush(x11->connection());
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -33,7 +60,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   design.setupUi(this);
   // uic sizes a top-level widget but does not place it; the design keeps the
   // place, the top left corner of the frame, in a property of its own.
-  move(property("designedPosition").toPoint());
+  PlaceAt(*this, property("designedPosition").toPoint());
 
   Label1 = design.Label1;
   Memo1 = design.Memo1;
