@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QPushButton>
 #include <QScreen>
@@ -52,6 +53,24 @@ void PlaceAt(QWidget& window, QPoint screenPixels) {
   xcb_flush(x11->connection());
 }
 
+// Enter and the keypad's Enter press the focused button, as Space does and as
+// people who work on Windows expect. Only a button listens: Enter typed in a
+// box stays a line break there, and no button is the default for it.
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    // Held down, the key presses the button once, as Space does.
+    if (!key->isAutoRepeat()) static_cast<QPushButton*>(watched)->click();
+    return true;
+  }
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -71,6 +90,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Button3 = design.Button3;
   Memo3 = design.Memo3;
   Button4 = design.Button4;
+
+  auto* enterPresses = new EnterPressesButton(this);
+  for (QPushButton* button : {Button1, Button2, Button3, Button4})
+    button->installEventFilter(enterPresses);
 
   Connect(Button1, &TForm1::Button1Click);
   Connect(Button2, &TForm1::Button2Click);

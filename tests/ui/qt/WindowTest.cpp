@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -28,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Application.h"
 #include "Memo.h"
@@ -324,6 +326,93 @@ class WindowTest : public QObject {
     QTest::keyClick(Form().Memo1, Qt::Key_Return);
     QTest::keyClicks(Form().Memo1, QStringLiteral("c"));
     COMPARE_TEXT(Form().Memo1->Text(), u"ab\r\nc"s);
+  }
+
+  void keyPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+  }
+
+  // The key goes to the window as a user's does, and reaches the button that
+  // has the focus; each button runs its command once.
+  void keyPressesTheFocusedButton() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    const QList<QPushButton*> buttons = {Form().Button1, Form().Button2, Form().Button3,
+                                         Form().Button4};
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (QPushButton* button : buttons)
+      clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+    const auto press = [&](QPushButton* button) {
+      button->setFocus();
+      QCOMPARE(QApplication::focusWidget(), button);
+      QTest::keyClick(Form().windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+
+    SetClipboardText(u"a\r\nb\r\n");
+    press(Form().Button1);
+    SetClipboardText(u"\tH\r\n");
+    press(Form().Button2);
+    press(Form().Button3);
+    QGuiApplication::clipboard()->clear();
+    press(Form().Button4);
+
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb\r\n"s);
+    COMPARE_TEXT(Form().Memo2->Text(), u"H"s);
+    COMPARE_TEXT(Form().Memo3->Text(), u"H\r\na\r\nH\r\nb\r\n"s);
+    COMPARE_TEXT(ClipboardText(), u"H\na\nH\nb\n"s);
+    for (const auto& spy : clicks) QCOMPARE(spy->count(), 1);
+  }
+
+  void enterWithAModifierOrHeldDownPressesNothingMore() {
+    Form().Memo1->SetText(u"kept");
+    SetClipboardText(u"new");
+    QSignalSpy clicks(Form().Button1, &QPushButton::clicked);
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    Form().Button1->setFocus();
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
+      QTest::keyClick(Form().windowHandle(), Qt::Key_Return, modifier);
+    QCOMPARE(clicks.count(), 0);
+    COMPARE_TEXT(Form().Memo1->Text(), u"kept"s);
+
+    // Held down: the first press clicks, the repeats do not.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(Form().Button1, &first);
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                       true);
+      QApplication::sendEvent(Form().Button1, &repeat);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(Form().Button1, &release);
+    QCOMPARE(clicks.count(), 1);
+    COMPARE_TEXT(Form().Memo1->Text(), u"new"s);
+  }
+
+  void enterInABoxPressesNoButton() {
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (QPushButton* button : {Form().Button1, Form().Button2, Form().Button3, Form().Button4})
+      clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+    SetClipboardText(u"from the clipboard");
+    for (TMemo* box : {Form().Memo1, Form().Memo2, Form().Memo3}) {
+      box->setFocus();
+      QCOMPARE(QApplication::focusWidget(), box);
+      QTest::keyClick(Form().windowHandle(), 'x');
+      QTest::keyClick(Form().windowHandle(), Qt::Key_Return);
+      QTest::keyClick(Form().windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+      QTest::keyClick(Form().windowHandle(), 'y');
+      COMPARE_TEXT(box->Text(), u"x\r\n\r\ny"s);
+    }
+    for (const auto& spy : clicks) QCOMPARE(spy->count(), 0);
   }
 
   void resizingMovesNothing() {
