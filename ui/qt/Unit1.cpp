@@ -103,13 +103,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 // A command that fails, in practice because memory ran out, is reported here,
 // before the exception could unwind through Qt's own code, which is not built
-// to pass exceptions on. TApplication::notify catches what escapes elsewhere.
+// to pass exceptions on; the error box names the command by its button's
+// caption. TApplication::notify catches what escapes elsewhere.
 void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
   connect(button, &QPushButton::clicked, this, [this, button, handler] {
     try {
       (this->*handler)(button);
     } catch (...) {
-      TApplication::HandleException();
+      TApplication::HandleException(button->text());
     }
   });
 }

@@ -26,9 +26,11 @@
 #include <QTimer>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "Application.h"
@@ -47,6 +49,7 @@ using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 Q_DECLARE_METATYPE(std::u16string)
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -100,6 +103,8 @@ class ErrorBoxWatcher : public QObject {
       seen_ = true;
       text_ = box->text();
       icon_ = box->icon();
+      title_ = box->windowTitle();
+      for (const QAbstractButton* button : box->buttons()) buttons_ << button->text();
       box->reject();
     });
     timer_.start();
@@ -107,6 +112,8 @@ class ErrorBoxWatcher : public QObject {
   bool Seen() const { return seen_; }
   QString Text() const { return text_; }
   QMessageBox::Icon Icon() const { return icon_; }
+  QString Title() const { return title_; }
+  QStringList Buttons() const { return buttons_; }
 
  private:
   QTimer timer_;
@@ -114,6 +121,8 @@ class ErrorBoxWatcher : public QObject {
   bool seen_ = false;
   QString text_;
   QMessageBox::Icon icon_ = QMessageBox::NoIcon;
+  QString title_;
+  QStringList buttons_;
 };
 
 const auto kFailingEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -685,8 +694,8 @@ class WindowTest : public QObject {
   void exceptionFromAnEventHandlerIsShownAndTheLoopGoesOn_data() {
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QString>("message");
-    QTest::newRow("std::exception") << true << "the handler failed";
-    QTest::newRow("anything else") << false << "An unknown error occurred.";
+    QTest::newRow("std::exception") << true << "发生了意外错误，操作未能完成。";
+    QTest::newRow("anything else") << false << "发生了意外错误，操作未能完成。";
   }
 
   void exceptionFromAnEventHandlerIsShownAndTheLoopGoesOn() {
@@ -723,6 +732,52 @@ class WindowTest : public QObject {
     COMPARE_TEXT(Form().Memo1->Text(), u"b"s);
   }
 
+  void failureMessage_data() {
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    const QString lessText = QStringLiteral("\n请减少文本后再试。");
+    QTest::newRow("out of memory in Process") << std::make_exception_ptr(std::bad_alloc()) << "处理"
+                                              << "内存不足，“处理”未能完成。" + lessText;
+    QTest::newRow("array too large in Paste")
+        << std::make_exception_ptr(std::bad_array_new_length()) << "粘贴"
+        << "内存不足，“粘贴”未能完成。" + lessText;
+    QTest::newRow("string too long in Copy")
+        << std::make_exception_ptr(std::length_error("basic_string::_M_create")) << "复制"
+        << "文本太长，“复制”未能完成。" + lessText;
+    QTest::newRow("other standard failure")
+        << std::make_exception_ptr(std::runtime_error("vector::_M_range_check")) << "处理"
+        << "发生了意外错误，“处理”未能完成。";
+    QTest::newRow("a bad cast") << std::make_exception_ptr(std::bad_cast()) << "粘贴"
+                                << "发生了意外错误，“粘贴”未能完成。";
+    QTest::newRow("not a standard exception") << std::make_exception_ptr(42) << "处理"
+                                              << "发生了意外错误，“处理”未能完成。";
+    QTest::newRow("out of memory outside a command")
+        << std::make_exception_ptr(std::bad_alloc()) << ""
+        << "内存不足，操作未能完成。" + lessText;
+    QTest::newRow("no exception at all") << std::exception_ptr() << ""
+                                         << "发生了意外错误，操作未能完成。";
+  }
+
+  void failureMessage() {
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    QCOMPARE(TApplication::FailureMessage(failure, command), message);
+  }
+
+  void errorBoxSpeaksTheWindowsLanguage() {
+    FailingReceiver failing(true);
+    ErrorBoxWatcher watcher;
+    QCoreApplication::postEvent(&failing, new QEvent(kFailingEvent));
+    QTRY_VERIFY(watcher.Seen());
+    QCOMPARE(watcher.Icon(), QMessageBox::Critical);
+    QCOMPARE(watcher.Buttons(), QStringList({"确定"}));
+    // No title of the program's own: the platform's default, the program's name.
+    QCOMPARE(watcher.Title(), QGuiApplication::applicationDisplayName());
+    QVERIFY(!watcher.Title().isEmpty());
+  }
+
   void outOfMemoryInProcess() {
 #ifdef QUELVARO_ASAN
     QSKIP("AddressSanitizer ends the program when memory runs out instead of throwing");
@@ -756,7 +811,7 @@ class WindowTest : public QObject {
     QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
 
     QVERIFY(seen);
-    QVERIFY2(text.contains(QStringLiteral("bad_alloc")), qPrintable(text));
+    QCOMPARE(text, QStringLiteral("内存不足，“处理”未能完成。\n请减少文本后再试。"));
     COMPARE_TEXT(Form().Memo1->Text(), sourceBefore);
     COMPARE_TEXT(Form().Memo2->Text(), insertBefore);
     COMPARE_TEXT(Form().Memo3->Text(), u""s);
