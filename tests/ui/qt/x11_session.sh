@@ -1,6 +1,9 @@
+# shellcheck shell=bash
 # Helpers for driving the real program on a private X server: sourced by the
 # end-to-end scripts. The caller sets `work` to an empty directory of its own
 # and may set `program_pid` and `clip_pid`; cleanup ends what is still running.
+
+: "${work:?the sourcing script sets work to an empty directory of its own}"
 
 xvfb_pid=
 program_pid=
@@ -53,7 +56,8 @@ start_xvfb() {  # WIDTHxHEIGHTxDEPTH
     >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   retry 300 line_written "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
 }

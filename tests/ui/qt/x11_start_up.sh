@@ -13,6 +13,7 @@ program=$1
 close_window=$2
 window_pixel=$3
 work=$(mktemp -d)
+# shellcheck source=tests/ui/qt/x11_session.sh
 source "$(dirname "$0")/x11_session.sh"
 trap cleanup EXIT
 
@@ -47,9 +48,9 @@ expect_left_to_right() {  # what
 }
 
 expect_placed() {  # what
-  local geometry
+  local geometry size
   geometry=$(xdotool getwindowgeometry "$window")
-  local size="$(scaled 678)x$(scaled 601)"
+  size="$(scaled 678)x$(scaled 601)"
   [[ "$geometry" == *"Position: 283,143 "* && "$geometry" == *"Geometry: $size"* ]] ||
     fail "$1: window not at 283,143 with a client area of $size: $geometry"
 }
@@ -89,12 +90,13 @@ run_case() {  # what, env assignments..., --, arguments...
 
 start_xvfb 1600x1200x24
 
-# Each of Qt's own options would show: a mirrored layout puts the Process and
-# Copy buttons on the right, the other options retitle, move, shrink or hide
-# the window, or connect to another display. A file name is not opened.
+# Each of Qt's own options would show: -reverse puts the boxes' scroll bars on
+# the left, the others retitle, move, shrink or hide the window, or connect to
+# a display that is not there. A file named on the command line is not read.
+printf 'not for the window\r\n' >"$work/named"
 run_case "the command line is not read" -- \
   -reverse -qwindowtitle Hello -qwindowgeometry 300x200+10+10 -platform offscreen \
-  -display :99 -name Other "$work/rows"
+  -display :99 -name Other "$work/named"
 if xdotool search --name '^Hello$' >/dev/null 2>&1; then fail "a window took the title Hello"; fi
 
 num=2
