@@ -32,9 +32,11 @@ const CLI::Validator kCount(
 
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break
-written is CR LF unless --lf is given. Files are read in turn, each with its
-own rows; "-" or no FILE reads standard input. A UTF-8 byte order mark at the
-start of an input is kept once, at the start of that input's output.
+written is CR LF unless --lf is given. The heading's own breaks stay as given
+(-n joins its lines with CR LF); under --lf each of them, CR LF, CR or LF
+alike, becomes LF. Files are read in turn, each with its own rows; "-" or no
+FILE reads standard input. A UTF-8 byte order mark at the start of an input is
+kept once, at the start of that input's output.
 
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
@@ -129,7 +131,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->type_name("N")
       ->check(kCount);
   app.add_flag("--gap", options.gap, "An empty line between groups, to cut slips apart");
-  app.add_flag("--lf", options.lfBreaks, "LF instead of CR LF for every break written");
+  app.add_flag("--lf", options.lfBreaks, "LF for every break written, the heading's too");
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
       ->option_text("FILE")
       ->type_name("FILE");
