@@ -81,6 +81,8 @@ runtime_cases=(
   '-f,folder,rows|folder: Is a directory'
   '-H,H,nul|nul: not a text file: NUL byte at offset 4'
   '-n,1,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
+  '-n,3,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
+  '-n,2,nul|nul: not a text file: NUL byte at offset 4'
   '-H,H,late-nul|late-nul: not a text file: NUL byte at offset 300002'
   '-f,heading-nul,rows|heading-nul: not a text file: NUL byte at offset 4'
   '-f,heading-bom-nul,rows|heading-bom-nul: not a text file: NUL byte at offset 3'
