@@ -19,6 +19,10 @@ namespace quelvaro::cli {
 namespace {
 
 constexpr std::size_t kWholeFileChunk = 64 * 1024;
+// An input with nothing to read for this long has paused (a person typing,
+// tail -f); one that is only between two writes of a fast writer is ready
+// again much sooner.
+constexpr int kPauseMilliseconds = 20;
 // As many symbolic links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
 
@@ -193,9 +197,12 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
   }
 }
 
-bool ReadWouldWait(int fd) {
+bool InputPauses(int fd) {
   struct pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
-  return poll(&ready, 1, 0) == 0;
+  int got = 0;
+  while ((got = poll(&ready, 1, kPauseMilliseconds)) < 0 && errno == EINTR) {
+  }
+  return got == 0;
 }
 
 std::string ReadFileUpTo(const std::string& path, std::size_t limit) {

@@ -134,10 +134,10 @@ class Conversion {
     anyText_ = size_ > at_;
   }
 
-  // What is ready goes out before a read that would wait for the input's
-  // writer (tail -f log | quelvaro-cli), and otherwise once there is plenty.
+  // What is ready goes out when the input pauses (tail -f log |
+  // quelvaro-cli), and otherwise once there is plenty.
   std::size_t Read(char* to, std::size_t size) {
-    if (!buffers_.out.empty() && ReadWouldWait(fd_.Get())) Write();
+    if (!buffers_.out.empty() && InputPauses(fd_.Get())) Write();
     return ReadSome(fd_.Get(), to, size, path_);
   }
 
