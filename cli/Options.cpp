@@ -28,7 +28,7 @@ const CLI::Validator kCount(
         return "expected a whole number of at least 1, not '" + text + "'";
       return {};
     },
-    "N>=1");
+    "");
 
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break

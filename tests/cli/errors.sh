@@ -57,6 +57,7 @@ usage_cases=(
   '-f,-|standard input cannot be both the heading file and an input '"$usage"
   '-f,-,rows,-|standard input cannot be both the heading file and an input '"$usage"
   '-f|--heading-file: 1 required FILE missing '"$usage"
+  '-H,H,rows,--every|--every: 1 required N missing '"$usage"
   '-H,H,rows,-o|--output: 1 required FILE missing '"$usage"
   '-f,,rows|--heading-file: the FILE name is empty '"$usage"
   '--heading-file=,rows|--heading-file: the FILE name is empty '"$usage"
