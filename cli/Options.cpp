@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
+#include <string_view>
 
 namespace quelvaro::cli {
 
@@ -25,13 +28,15 @@ const CLI::Validator kCount(
         return "expected a whole number of at least 1, not '" + text + "'";
       return {};
     },
-    "N>=1");
+    "");
 
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break
-written is CR LF unless --lf is given. Files are read in turn, each with its
-own rows; "-" or no FILE reads standard input. A UTF-8 byte order mark at the
-start of an input is kept once, at the start of that input's output.
+written is CR LF unless --lf is given. The heading's own breaks stay as given
+(-n joins its lines with CR LF); under --lf each of them, CR LF, CR or LF
+alike, becomes LF. Files are read in turn, each with its own rows; "-" or no
+FILE reads standard input. A UTF-8 byte order mark at the start of an input is
+kept once, at the start of that input's output.
 
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
@@ -46,6 +51,59 @@ Exit status: 0 on success, 1 when an input or the output fails (a missing or
 unreadable file, a NUL byte in an input, a full disk), 2 for a wrong command
 line. With -o the output file changes only when everything succeeded.)";
 
+// The arguments as CLI11 reads them (last first), with every "--name=" of an
+// option that takes a value made "--name" and an empty value. CLI11 would
+// otherwise take the argument after it as the value (--output= f1 would
+// write over f1).
+std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** argv) {
+  std::vector<std::string> arguments;
+  bool valueNext = false;  // the argument before is an option waiting for its value
+  bool positionalOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (valueNext || positionalOnly || !argument.starts_with('-') || argument == "-") {
+      arguments.emplace_back(argument);
+      valueNext = false;
+      continue;
+    }
+    if (argument == "--") {
+      arguments.emplace_back(argument);
+      positionalOnly = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const bool isLong = argument.starts_with("--");
+    // "-Hvalue" and "--name=value" carry their value; "-H" and "--name" wait for it.
+    std::string name(isLong ? argument.substr(0, equals) : argument.substr(0, 2));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    const bool takesValue = option != nullptr && option->get_items_expected_max() > 0;
+    if (takesValue && isLong && equals == argument.size() - 1) {
+      arguments.push_back(std::move(name));
+      arguments.emplace_back();
+      continue;
+    }
+    arguments.emplace_back(argument);
+    valueNext = takesValue && (isLong ? equals == std::string_view::npos : argument.size() == 2);
+  }
+  std::ranges::reverse(arguments);
+  return arguments;
+}
+
+// Prints what --help or --version asked for; a failed write is a failure.
+int PrintAndExit(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  if (std::cout) return kExitOk;
+  std::cerr << kName
+            << ": standard output: " << (errno != 0 ? std::strerror(errno) : "write failed")
+            << '\n';
+  return kExitFailure;
+}
+
+void CheckFileName(const std::optional<std::string>& name, const char* option) {
+  if (name && name->empty()) throw CLI::ValidationError(option, "the FILE name is empty");
+}
+
 }  // namespace
 
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
@@ -57,26 +115,33 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   app.get_formatter()->column_width(26);
 
   app.add_option("-H,--heading", options.heading, "The heading, used exactly as given")
-      ->option_text("TEXT");
+      ->option_text("TEXT")
+      ->type_name("TEXT");
   app.add_option("-f,--heading-file", options.headingFile,
                  "The heading is FILE's text, trimmed of blanks")
-      ->option_text("FILE");
+      ->option_text("FILE")
+      ->type_name("FILE");
   CLI::Option* headerLines = app.add_option("-n,--header-lines", options.headerLines,
                                             "Each input's first N lines are its heading")
                                  ->option_text("N")
+                                 ->type_name("N")
                                  ->check(kCount);
   app.add_option("--every", options.every, "A heading before each group of N rows (default 1)")
       ->option_text("N")
+      ->type_name("N")
       ->check(kCount);
   app.add_flag("--gap", options.gap, "An empty line between groups, to cut slips apart");
-  app.add_flag("--lf", options.lfBreaks, "LF instead of CR LF for every break written");
+  app.add_flag("--lf", options.lfBreaks, "LF for every break written, the heading's too");
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
-      ->option_text("FILE");
+      ->option_text("FILE")
+      ->type_name("FILE");
   app.add_option("FILE", options.inputs, "Inputs, in turn (default and \"-\": standard input)")
       ->option_text(" ");
 
   try {
-    app.parse(argc, argv);
+    app.parse(ArgumentsToParse(app, argc, argv));
+    CheckFileName(options.headingFile, "--heading-file");
+    CheckFileName(options.output, "--output");
     const int sources = (options.heading ? 1 : 0) + (options.headingFile ? 1 : 0) +
                         (headerLines->count() > 0 ? 1 : 0);
     if (sources != 1)
@@ -86,11 +151,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
       throw CLI::ValidationError("standard input cannot be both the heading file and an input");
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return kExitOk;
+    return PrintAndExit(app.help());
   } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << '\n';
-    return kExitOk;
+    return PrintAndExit(std::string(e.what()) + '\n');
   } catch (const CLI::ParseError& e) {
     std::cerr << kName << ": " << e.what() << " (see " << kName << " --help)\n";
     return kExitUsage;

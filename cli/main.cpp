@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   namespace cli = quelvaro::cli;
+  if (!cli::OpenStandardDescriptors()) return cli::kExitFailure;
   // A reader that goes away (| head) ends the program quietly, as it does
   // cat, even when the parent left SIGPIPE ignored or blocked.
   std::signal(SIGPIPE, SIG_DFL);

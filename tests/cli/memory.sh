@@ -1,8 +1,11 @@
 # Memory stays flat however large the input and however long its lines: for
 # inputs of several shapes, a large one takes no more peak memory than a
-# tenth of it, within a margin given as the third argument (KiB).
+# tenth of it, within a margin given as the third argument (KiB). A heading
+# that grows with the input may add the percentage of its length given as the
+# fourth.
 source "$(dirname "$0")/lib.sh"
 margin=$3
+heading_percent=$4
 
 # peak NAME ARGS... < input: the program's peak resident memory in KiB.
 peak() {
@@ -37,5 +40,20 @@ for shape in "${shapes[@]}"; do
   echo "$name: peak $at_small KiB for $small bytes, $at_large KiB for $large"
   ((at_large <= at_small + margin)) || fail "$name: peak memory grew from $at_small to $at_large KiB"
 done
+
+# A heading taken from an input's long first line is held once: peak memory
+# grows by about the line's length (a string's growth adds up to half again),
+# not by several times it.
+long_first_line() {
+  one_line "$1"
+  printf '\na\nb\nc\n'
+}
+small=10000000
+large=100000000
+at_small=$(long_first_line "$small" | peak "-n 1 over a long first line" -n 1)
+at_large=$(long_first_line "$large" | peak "-n 1 over a long first line" -n 1)
+echo "-n 1 over a long first line: peak $at_small KiB for $small bytes, $at_large KiB for $large"
+((at_large - at_small <= heading_percent * (large - small) / 100 / 1024 + margin)) ||
+  fail "-n 1 over a long first line: peak memory grew from $at_small to $at_large KiB"
 
 finish
