@@ -54,6 +54,8 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
                                  : TextView<CharT>(kCRLF<CharT>, 2)),
       headerLinesLeft_(layout.headerLines) {
   if (layout_.every == 0) throw std::invalid_argument("every must be at least 1");
+  if (layout_.recordDelimiter)
+    records_.emplace(static_cast<CharT>(static_cast<unsigned char>(*layout_.recordDelimiter)));
 }
 
 template <class CharT>
@@ -74,13 +76,14 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
       return false;
     }
     if (!inLine_) BeginLine(out);
-    const CharT* const stop = FindBreakOrNul(p, end);
+    const CharT* const stop = records_ ? records_->FindEnd(p, end) : FindBreakOrNul(p, end);
     LineTarget(out).append(p, stop);
     p = stop;
     if (p == end || *p == kNul<CharT>) continue;
     afterCR_ = *p == kCR<CharT>;
     ++p;
     EndLine(out);
+    if (records_) records_->EndRecord();
   }
   consumed_ += piece.size();
   return true;
@@ -88,6 +91,7 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
 
 template <class CharT>
 void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
+  if (records_ && !nulOffset_ && records_->InQuotes()) unclosedQuoteLine_ = records_->RecordLine();
   if (inLine_) EndLine(out);
 }
 
