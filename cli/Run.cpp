@@ -42,7 +42,12 @@ std::size_t PieceSize(const InterleaveStream<char>& stream, const InterleaveLayo
   return size;
 }
 
-// Streams one input to the output; returns how many of its own lines became
+std::string UnclosedMessage(std::uint64_t line) {
+  return "a quoted field is not closed at the end; its record begins on line " +
+         std::to_string(line);
+}
+
+// Streams one input to the output; returns how many of its own rows became
 // its heading under -n.
 std::size_t ConvertInput(const std::string& path, const std::string& heading,
                          const InterleaveLayout& layout, Buffers& buffers,
@@ -68,9 +73,7 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
   };
 
   InterleaveStream<char> stream(heading, layout);
-  bool anyText = false;
   while (size > 0) {
-    anyText = anyText || at < size;
     while (at < size) {
       const std::size_t piece = std::min(size - at, PieceSize(stream, layout));
       if (!stream.Feed(std::string_view(in + at, piece), buffers.out))
@@ -86,10 +89,9 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
     at = 0;
   }
   stream.Finish(buffers.out);
+  if (const auto line = stream.UnclosedQuoteLine()) throw RunError(name, UnclosedMessage(*line));
   placeBom();
-  if (layout.headerLines == 0 || !anyText) return 0;
-  // Header lines hold no breaks of their own, so each LF joins two of them.
-  return 1 + static_cast<std::size_t>(std::ranges::count(stream.Heading(), '\n'));
+  return layout.headerLines == 0 ? 0 : stream.HeaderRowsRead();
 }
 
 }  // namespace
@@ -113,16 +115,19 @@ void Run(const Options& options) {
   const InterleaveLayout layout{.every = options.every,
                                 .gapBetweenGroups = options.gap,
                                 .lfBreaks = options.lfBreaks,
-                                .headerLines = options.headerLines};
+                                .headerLines = options.headerLines,
+                                .recordDelimiter = options.recordDelimiter};
   Output output = options.output ? Output(*options.output) : Output();
   BackgroundWriter writer(output);
   Buffers buffers;
   for (const std::string& path : options.inputs) {
     const std::size_t headerLines = ConvertInput(path, heading, layout, buffers, writer);
-    if (headerLines > 0 && headerLines < options.headerLines)
+    if (headerLines > 0 && headerLines < options.headerLines) {
+      const std::string rows = options.recordDelimiter ? " record" : " line";
       std::cerr << "quelvaro-cli: " << DisplayName(path) << ": warning: only " << headerLines
-                << (headerLines == 1 ? " line" : " lines") << ", fewer than the "
-                << options.headerLines << " header lines; no rows\n";
+                << rows << (headerLines == 1 ? "" : "s") << ", fewer than the "
+                << options.headerLines << " header" << rows << "s; no rows\n";
+    }
   }
   writer.Write(buffers.out);
   writer.Finish();
