@@ -1,7 +1,10 @@
 #include "Interleave.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "CopyLine.h"
 
 namespace quelvaro {
 
@@ -9,11 +12,6 @@ namespace {
 
 template <class CharT>
 constexpr CharT kCRLF[] = {kCR<CharT>, kLF<CharT>};
-
-template <class CharT>
-CharT* Put(CharT* out, TextView<CharT> text) {
-  return std::copy(text.begin(), text.end(), out);
-}
 
 template <class CharT>
 CharT* PutCRLF(CharT* out) {
@@ -34,16 +32,23 @@ std::size_t CheckedSize(std::size_t rows, std::size_t perRow, std::size_t rowCha
 template <class CharT>
 void InterleaveTitle(TextView<CharT> source, TextView<CharT> insert, Text<CharT>& result) {
   const LineCount count = CountLines(source);
+  const std::size_t size = CheckedSize(count.lines, insert.size() + 4, count.chars);
   // Only the part of the buffer beyond its old size is filled before it is
-  // overwritten, so a reused buffer costs one write of the result.
-  result.resize(CheckedSize(count.lines, insert.size() + 4, count.chars));
-  if (count.lines == 0) return;
+  // overwritten, so a reused buffer costs one write of the result. Each line
+  // is copied while its end is looked for, so the source is read once more
+  // after it was counted; the copies go a register at a time and may run past
+  // the end of what they copy, so the buffer has that much more room until
+  // they are done.
+  result.resize(CheckedSize(1, size, kCopyOverrun));
+  // The heading and its break, padded to whole registers.
+  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
   Text<CharT> heading(insert);
   heading.append(kCRLF<CharT>, 2);
-  CharT* out = result.data();
-  ForEachLine(source, [&](TextView<CharT> line) {
-    out = PutCRLF(Put<CharT>(Put<CharT>(out, heading), line));
-  });
+  const std::size_t headingSize = heading.size();
+  heading.resize((headingSize + kBlock - 1) / kBlock * kBlock);
+  const CharT* const first = source.data();
+  InterleaveLines(first, first + source.size(), heading.data(), headingSize, result.data());
+  result.resize(size);
 }
 
 template <class CharT>
