@@ -68,16 +68,16 @@ const char16_t* CopySse2(const char16_t* first, const char16_t* last, char16_t*&
 }
 
 __attribute__((target("avx2"))) const char* CopyAvx2(const char* first, const char* last,
-                                                      char*& out) {
+                                                     char*& out) {
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i nul = _mm256_setzero_si256();
   for (; last - first >= 32; first += 32, out += 32) {
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block);
-    const __m256i hits = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lf)),
-        _mm256_cmpeq_epi8(block, nul));
+    const __m256i hits =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lf)),
+                        _mm256_cmpeq_epi8(block, nul));
     const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
     if (mask != 0) {
       const int at = __builtin_ctz(mask);
@@ -96,12 +96,14 @@ const CharT* CopySse2(const CharT* first, const CharT* last, CharT*& out) {
 
 // The loop over the lines, with the copy of a line given as Copy.
 template <class CharT, class Copy>
-inline __attribute__((always_inline)) CharT* Interleave(const CharT* p, const CharT* last,
-                                                        const CharT* heading,
-                                                        std::size_t headingSize, CharT* out,
-                                                        Copy copy) {
+inline __attribute__((always_inline)) Interleaved<CharT> Interleave(
+    const CharT* p, const CharT* last, const CharT* heading, std::size_t headingSize, CharT* out,
+    const CharT* limit, Copy copy) {
   constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
+  const std::size_t room = headingSize + 2 + kCopyOverrun;
   while (p != last && *p != CharT('\0')) {
+    const auto free = static_cast<std::size_t>(limit - out);
+    if (free < room || free - room < static_cast<std::size_t>(last - p)) break;
     for (std::size_t i = 0; i < headingSize; i += kBlock)
       std::memcpy(out + i, heading + i, kHeadingBlockBytes);
     out += headingSize;
@@ -112,14 +114,16 @@ inline __attribute__((always_inline)) CharT* Interleave(const CharT* p, const Ch
     if (p != last && *p == CharT('\r')) ++p;
     if (p != last && *p == CharT('\n')) ++p;
   }
-  return out;
+  return {p, out};
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) char* InterleaveAvx2(const char* first, const char* last,
-                                                     const char* heading, std::size_t headingSize,
-                                                     char* out) {
-  return Interleave(first, last, heading, headingSize, out, CopyAvx2);
+__attribute__((target("avx2"))) Interleaved<char> InterleaveAvx2(const char* first,
+                                                                 const char* last,
+                                                                 const char* heading,
+                                                                 std::size_t headingSize, char* out,
+                                                                 const char* limit) {
+  return Interleave(first, last, heading, headingSize, out, limit, CopyAvx2);
 }
 
 bool HaveAvx2() {
@@ -132,21 +136,21 @@ bool HaveAvx2() { return false; }
 
 }  // namespace
 
-char* InterleaveLines(const char* first, const char* last, const char* heading,
-                      std::size_t headingSize, char* out) {
+Interleaved<char> InterleaveLines(const char* first, const char* last, const char* heading,
+                                  std::size_t headingSize, char* out, const char* limit) {
 #if defined(__x86_64__)
-  if (HaveAvx2()) return InterleaveAvx2(first, last, heading, headingSize, out);
+  if (HaveAvx2()) return InterleaveAvx2(first, last, heading, headingSize, out, limit);
 #endif
-  return Interleave(first, last, heading, headingSize, out,
+  return Interleave(first, last, heading, headingSize, out, limit,
                     [](const char* p, const char* end, char*& to) { return CopySse2(p, end, to); });
 }
 
-char16_t* InterleaveLines(const char16_t* first, const char16_t* last, const char16_t* heading,
-                          std::size_t headingSize, char16_t* out) {
-  return Interleave(first, last, heading, headingSize, out,
-                    [](const char16_t* p, const char16_t* end, char16_t*& to) {
-                      return CopySse2(p, end, to);
-                    });
+Interleaved<char16_t> InterleaveLines(const char16_t* first, const char16_t* last,
+                                      const char16_t* heading, std::size_t headingSize,
+                                      char16_t* out, const char16_t* limit) {
+  return Interleave(
+      first, last, heading, headingSize, out, limit,
+      [](const char16_t* p, const char16_t* end, char16_t*& to) { return CopySse2(p, end, to); });
 }
 
 }  // namespace quelvaro

@@ -27,27 +27,65 @@ std::size_t CheckedSize(std::size_t rows, std::size_t perRow, std::size_t rowCha
   return size;
 }
 
+// The source is interleaved a stretch of about this many code units at a
+// time: counted, then copied while it is still in the processor's cache.
+constexpr std::size_t kStretch = 32 * 1024;
+
+// The end of the stretch that starts at first: the end of the line that
+// holds its nominal end, break included.
+template <class CharT>
+const CharT* StretchEnd(const CharT* first, const CharT* last) {
+  if (static_cast<std::size_t>(last - first) <= kStretch) return last;
+  const CharT* p = FindBreakOrNul(first + kStretch, last);
+  if (p != last && *p == kCR<CharT>) ++p;
+  if (p != last && *p == kLF<CharT>) ++p;
+  return p;
+}
+
+// How large a result will likely be, from what the first `read` units of
+// the source gave: the same rate for the `left` units still to come, with a
+// margin.
+std::size_t Projected(std::size_t written, std::ptrdiff_t read, std::ptrdiff_t left) {
+  if (read == 0) return 0;
+  const double rest =
+      static_cast<double>(written) / static_cast<double>(read) * static_cast<double>(left) * 1.125;
+  const double total = static_cast<double>(written) + rest;
+  return total < 1e15 ? static_cast<std::size_t>(total) : 0;
+}
+
 }  // namespace
 
 template <class CharT>
 void InterleaveTitle(TextView<CharT> source, TextView<CharT> insert, Text<CharT>& result) {
-  const LineCount count = CountLines(source);
-  const std::size_t size = CheckedSize(count.lines, insert.size() + 4, count.chars);
-  // Only the part of the buffer beyond its old size is filled before it is
-  // overwritten, so a reused buffer costs one write of the result. Each line
-  // is copied while its end is looked for, so the source is read once more
-  // after it was counted; the copies go a register at a time and may run past
-  // the end of what they copy, so the buffer has that much more room until
-  // they are done.
-  result.resize(CheckedSize(1, size, kCopyOverrun));
   // The heading and its break, padded to whole registers.
   constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
   Text<CharT> heading(insert);
   heading.append(kCRLF<CharT>, 2);
   const std::size_t headingSize = heading.size();
   heading.resize((headingSize + kBlock - 1) / kBlock * kBlock);
+
+  // The source is read once: each line is copied while its end is looked
+  // for, and the buffer grows when the next line might not fit. Only the part
+  // of the buffer beyond its old size is filled before it is overwritten, so
+  // a buffer in use costs no more than one write of the result.
   const CharT* const first = source.data();
-  InterleaveLines(first, first + source.size(), heading.data(), headingSize, result.data());
+  const CharT* const end = first + source.size();
+  const CharT* p = first;
+  std::size_t size = 0;
+  while (p != end && *p != kNul<CharT>) {
+    const CharT* const stop = StretchEnd(p, end);
+    while (p != stop && *p != kNul<CharT>) {
+      const std::size_t need = CheckedSize(
+          1, size,
+          CheckedSize(1, headingSize + 2 + kCopyOverrun, static_cast<std::size_t>(stop - p)));
+      if (result.size() < need) result.resize(std::max(need, Projected(size, p - first, end - p)));
+      const Interleaved<CharT> done =
+          InterleaveLines(p, stop, heading.data(), headingSize, result.data() + size,
+                          result.data() + result.size());
+      size = static_cast<std::size_t>(done.to - result.data());
+      p = done.from;
+    }
+  }
   result.resize(size);
 }
 
