@@ -56,8 +56,8 @@ Examples:
       --csv            quelvaro-cli --csv -n 1 pay.csv march.csv
       --tsv            quelvaro-cli --tsv -n 1 pay.txt
       --delimiter      quelvaro-cli --delimiter ';' -n 1 pay.csv
-      --every          quelvaro-cli -n 1 --every 5 pay.csv
-      --gap            quelvaro-cli -n 1 --gap pay.csv
+      --every          quelvaro-cli --csv -n 1 --every 5 pay.csv
+      --gap            quelvaro-cli --csv -n 1 --gap pay.csv
       --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
   -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
 
@@ -93,15 +93,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   bool csv = false;
   bool tsv = false;
   std::string delimiter;
-  CLI::Option* csvFlag =
-      app.add_flag("--csv", csv, "Rows are CSV records: quoted fields may hold line breaks");
-  CLI::Option* tsvFlag =
-      app.add_flag("--tsv", tsv, "Rows are tab-separated records, quoted as in CSV");
-  app.add_option("--delimiter", delimiter, "Rows are records whose fields C separates")
-      ->option_text("C")
-      ->check(kDelimiter)
-      ->excludes(csvFlag, tsvFlag);
-  csvFlag->excludes(tsvFlag);
+  app.add_flag("--csv", csv, "Rows are CSV records: quoted fields may hold line breaks");
+  app.add_flag("--tsv", tsv, "Rows are tab-separated records, quoted as in CSV");
+  CLI::Option* delimiterOption =
+      app.add_option("--delimiter", delimiter, "Rows are records whose fields C separates")
+          ->option_text("C")
+          ->check(kDelimiter);
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
       ->option_text("FILE");
   app.add_option("FILE", options.inputs, "Inputs, in turn (default and \"-\": standard input)")
@@ -115,6 +112,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
     if (options.inputs.empty()) options.inputs.push_back("-");
+    if ((csv ? 1 : 0) + (tsv ? 1 : 0) + (delimiterOption->count() > 0 ? 1 : 0) > 1)
+      throw CLI::ValidationError("give only one of --csv, --tsv or --delimiter C");
     if (csv) options.recordDelimiter = ',';
     if (tsv) options.recordDelimiter = '\t';
     if (!delimiter.empty()) options.recordDelimiter = delimiter[0];

@@ -67,8 +67,9 @@ done
 usage="(see quelvaro-cli --help)"
 delimiter_error="--delimiter: expected one ASCII character other than a quote or a line break"
 usage_cases=(
-  '--csv,--tsv,-H,H|--csv excludes --tsv '"$usage"
-  '--tsv,--delimiter,;,-H,H|--tsv excludes --delimiter '"$usage"
+  '--csv,--tsv,-H,H|give only one of --csv, --tsv or --delimiter C '"$usage"
+  '--tsv,--delimiter,;,-H,H|give only one of --csv, --tsv or --delimiter C '"$usage"
+  '--csv,--delimiter,:,-H,H|give only one of --csv, --tsv or --delimiter C '"$usage"
   '--delimiter,",-H,H|'"$delimiter_error, not '\"' $usage"
   '--delimiter,ab,-H,H|'"$delimiter_error, not 'ab' $usage"
   '--delimiter,,-H,H|'"$delimiter_error, not '' $usage"
