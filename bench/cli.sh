@@ -89,15 +89,21 @@ t_sed=$(best sed sed -e 's/\r$//' -e "s/^/$heading\r\n/" -e 's/$/\r/' "$work/in.
 t_plain_csv=$(expected=$work/expected-plain-csv best "plain, in.csv" "$cli" -H "$csv_heading" \
   "$work/in.csv")
 t_csv=$(expected=$work/expected-csv best "--csv" "$cli" --csv -H "$csv_heading" "$work/in.csv")
+# The plain mode writes more on in.csv (a cell of two lines makes two rows
+# there), so --tsv on in.tsv, which holds no quotes, writes exactly what the
+# plain mode does: the cost of reading records alone.
+t_tsv=$(best "--tsv" "$cli" --tsv -H "$heading" "$work/in.tsv")
 
 printf '%-26s %8s s\n' quelvaro-cli "$(seconds "$t_cli")" \
   "quelvaro-cli, in.csv" "$(seconds "$t_plain_csv")" "quelvaro-cli --csv, in.csv" "$(seconds "$t_csv")" \
+  "quelvaro-cli --tsv" "$(seconds "$t_tsv")" \
   "quelvaro-cli on one core" "$(seconds "$t_one")" cat "$(seconds "$t_cat")" \
   mawk "$(seconds "$t_mawk")" sed "$(seconds "$t_sed")"
 ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "quelvaro-cli / cat:  $(ratio "$t_cli" "$t_cat")x   (goal: at most 1.5x;" \
   "on one core $(ratio "$t_one" "$t_cat")x)"
 echo "--csv / plain:       $(ratio "$t_csv" "$t_plain_csv")x   (goal: at most 1.3x)"
+echo "--tsv / plain:       $(ratio "$t_tsv" "$t_cli")x   (the same output; goal: at most 1.3x)"
 echo "mawk / quelvaro-cli: $(ratio "$t_mawk" "$t_cli")x   (goal: at least 3x)"
 echo "sed / quelvaro-cli:  $(ratio "$t_sed" "$t_cli")x   (goal: at least 3x)"
 

@@ -24,7 +24,8 @@ bool IsBreakOrNulUnit(CharT c) {
 
 // Most cells hold no quote, so the scan runs a register at a time between the
 // few units that matter.
-const char* FindBreakQuoteOrNul(const char* first, const char* last) {
+inline __attribute__((always_inline)) const char* FindBreakQuoteOrNulInline(const char* first,
+                                                                            const char* last) {
 #if defined(__x86_64__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
@@ -42,7 +43,8 @@ const char* FindBreakQuoteOrNul(const char* first, const char* last) {
   return std::find_if(first, last, IsBreakQuoteOrNul<char>);
 }
 
-const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last) {
+inline __attribute__((always_inline)) const char16_t* FindBreakQuoteOrNulInline(
+    const char16_t* first, const char16_t* last) {
 #if defined(__x86_64__)
   const __m128i cr = _mm_set1_epi16('\r');
   const __m128i lf = _mm_set1_epi16('\n');
@@ -60,10 +62,19 @@ const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last)
   return std::find_if(first, last, IsBreakQuoteOrNul<char16_t>);
 }
 
+const char* FindBreakQuoteOrNul(const char* first, const char* last) {
+  return FindBreakQuoteOrNulInline(first, last);
+}
+
+const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last) {
+  return FindBreakQuoteOrNulInline(first, last);
+}
+
 template <class CharT>
 const CharT* RecordScanner<CharT>::FindEnd(const CharT* p, const CharT* end) {
   while (p != end) {
-    const CharT* const hit = state_ == State::kQuoteInQuoted ? p : FindBreakQuoteOrNul(p, end);
+    const CharT* const hit =
+        state_ == State::kQuoteInQuoted ? p : FindBreakQuoteOrNulInline(p, end);
     switch (state_) {
       case State::kFieldStart:
       case State::kUnquoted:
