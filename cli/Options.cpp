@@ -30,6 +30,16 @@ const CLI::Validator kCount(
     },
     "");
 
+// A field delimiter: one ASCII character that is no quote, break or NUL.
+const CLI::Validator kDelimiter(
+    [](std::string& text) -> std::string {
+      if (text.size() == 1 && text[0] > 0 && text[0] < 0x7F && text[0] != '"' && text[0] != '\r' &&
+          text[0] != '\n')
+        return {};
+      return "expected one ASCII character other than a quote or a line break, not '" + text + "'";
+    },
+    "C");
+
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break
 written is CR LF unless --lf is given. The heading's own breaks stay as given
@@ -38,18 +48,28 @@ alike, becomes LF. Files are read in turn, each with its own rows; "-" or no
 FILE reads standard input. A UTF-8 byte order mark at the start of an input is
 kept once, at the start of that input's output.
 
+With --csv, --tsv or --delimiter a row is a spreadsheet record: a field that
+begins with a double quote runs to its closing quote ("" is a quote inside it)
+and may hold line breaks, which stay in the row as they are. A quote anywhere
+else is an ordinary character. A quoted field still open at the end of an
+input is an error that names the line where its record began.
+
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
   -f, --heading-file   quelvaro-cli -f heading.txt pay.tsv > slips.txt
-  -n, --header-lines   quelvaro-cli -n 1 pay.csv march.csv
-      --every          quelvaro-cli -n 1 --every 5 pay.csv
-      --gap            quelvaro-cli -n 1 --gap pay.csv
+  -n, --header-lines   quelvaro-cli -n 1 pay.tsv march.tsv
+      --csv            quelvaro-cli --csv -n 1 pay.csv march.csv
+      --tsv            quelvaro-cli --tsv -n 1 pay.txt
+      --delimiter      quelvaro-cli --delimiter ';' -n 1 pay.csv
+      --every          quelvaro-cli --csv -n 1 --every 5 pay.csv
+      --gap            quelvaro-cli --csv -n 1 --gap pay.csv
       --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
-  -o, --output         quelvaro-cli -n 1 -o pay.csv pay.csv
+  -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
 
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
-unreadable file, a NUL byte in an input, a full disk), 2 for a wrong command
-line. With -o the output file changes only when everything succeeded.)";
+unreadable file, a NUL byte in an input, an unclosed quoted field, a full
+disk), 2 for a wrong command line. With -o the output file changes only when
+everything succeeded.)";
 
 // The arguments as CLI11 reads them (last first), with every "--name=" of an
 // option that takes a value made "--name" and an empty value. CLI11 would
@@ -122,7 +142,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->option_text("FILE")
       ->type_name("FILE");
   CLI::Option* headerLines = app.add_option("-n,--header-lines", options.headerLines,
-                                            "Each input's first N lines are its heading")
+                                            "Each input's first N lines (records) are its heading")
                                  ->option_text("N")
                                  ->type_name("N")
                                  ->check(kCount);
@@ -132,6 +152,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->check(kCount);
   app.add_flag("--gap", options.gap, "An empty line between groups, to cut slips apart");
   app.add_flag("--lf", options.lfBreaks, "LF for every break written, the heading's too");
+  bool csv = false;
+  bool tsv = false;
+  std::string delimiter;
+  app.add_flag("--csv", csv, "Rows are CSV records: quoted fields may hold line breaks");
+  app.add_flag("--tsv", tsv, "Rows are tab-separated records, quoted as in CSV");
+  CLI::Option* delimiterOption =
+      app.add_option("--delimiter", delimiter, "Rows are records whose fields C separates")
+          ->option_text("C")
+          ->type_name("C")
+          ->check(kDelimiter);
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
       ->option_text("FILE")
       ->type_name("FILE");
@@ -148,6 +178,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
     if (options.inputs.empty()) options.inputs.push_back("-");
+    if ((csv ? 1 : 0) + (tsv ? 1 : 0) + (delimiterOption->count() > 0 ? 1 : 0) > 1)
+      throw CLI::ValidationError("give only one of --csv, --tsv or --delimiter C");
+    if (csv) options.recordDelimiter = ',';
+    if (tsv) options.recordDelimiter = '\t';
+    if (!delimiter.empty()) options.recordDelimiter = delimiter[0];
     if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
       throw CLI::ValidationError("standard input cannot be both the heading file and an input");
   } catch (const CLI::CallForHelp&) {

@@ -16,6 +16,9 @@ struct Options {
   std::size_t every = 1;
   bool gap = false;
   bool lfBreaks = false;
+  // --csv, --tsv, --delimiter: rows are spreadsheet records whose quoted
+  // fields may hold breaks, with this between fields; unset: rows are lines.
+  std::optional<char> recordDelimiter;
   std::optional<std::string> output;  // -o; standard output when unset
   std::vector<std::string> inputs;    // "-" is standard input; none means "-"
 };

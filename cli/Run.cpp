@@ -95,6 +95,11 @@ std::size_t PieceSize(const InterleaveStream<char>& stream) {
   return std::clamp<std::size_t>(kWriteSize / perByte, 1, kReadSize);
 }
 
+std::string UnclosedMessage(std::uint64_t line) {
+  return "a quoted field is not closed at the end; its record begins on line " +
+         std::to_string(line);
+}
+
 // One input streamed to the output.
 class Conversion {
  public:
@@ -113,12 +118,17 @@ class Conversion {
   std::size_t Run(const std::string& heading) {
     ReadStart();
     if (layout_.headerLines == 0) {
-      ConvertRows(heading);
+      ConvertRows(heading, layout_);
       return 0;
     }
+    // Header records may hold breaks inside quotes: the stream itself takes
+    // them from the start of the input.
+    if (layout_.recordDelimiter) return ConvertRows({}, layout_);
     std::size_t lines = 0;
     std::string own = ReadHeaderLines(lines);
-    ConvertRows(std::move(own));
+    InterleaveLayout rows = layout_;
+    rows.headerLines = 0;
+    ConvertRows(std::move(own), rows);
     return lines;
   }
 
@@ -202,9 +212,8 @@ class Conversion {
     return heading;
   }
 
-  void ConvertRows(std::string heading) {
-    InterleaveLayout rows = layout_;
-    rows.headerLines = 0;
+  // Returns how many of the input's own rows became its heading.
+  std::size_t ConvertRows(std::string heading, const InterleaveLayout& rows) {
     // A large heading is held once: the stream writes a NUL where it goes
     // (rows hold none), and the writer puts the heading in its place.
     const bool large = heading.size() >= kLargeHeading;
@@ -223,11 +232,14 @@ class Conversion {
       if (buffers_.out.size() >= kWriteSize) Write();
     }
     stream.Finish(buffers_.out);
+    if (const auto line = stream.UnclosedQuoteLine())
+      throw RunError(DisplayName(path_), UnclosedMessage(*line));
     PlaceBom();
     if (large) {
       Write();
       writer_.PutAtEachNul(std::nullopt);
     }
+    return stream.HeaderRowsRead();
   }
 
   const std::string& path_;
@@ -258,17 +270,20 @@ void Run(const Options& options) {
   const InterleaveLayout layout{.every = options.every,
                                 .gapBetweenGroups = options.gap,
                                 .lfBreaks = options.lfBreaks,
-                                .headerLines = options.headerLines};
+                                .headerLines = options.headerLines,
+                                .recordDelimiter = options.recordDelimiter};
   Output output = options.output ? Output(*options.output) : Output();
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;
   for (const std::string& path : options.inputs) {
     const std::size_t headerLines = Conversion(path, layout, buffers, writer).Run(heading);
-    if (headerLines > 0 && headerLines < options.headerLines)
+    if (headerLines > 0 && headerLines < options.headerLines) {
+      const std::string rows = options.recordDelimiter ? " record" : " line";
       std::cerr << "quelvaro-cli: " << DisplayName(path) << ": warning: only " << headerLines
-                << (headerLines == 1 ? " line" : " lines") << ", fewer than the "
-                << options.headerLines << " header lines; no rows\n";
+                << rows << (headerLines == 1 ? "" : "s") << ", fewer than the "
+                << options.headerLines << " header" << rows << "s; no rows\n";
+    }
   }
   writer.Write(buffers.out);
   writer.Finish();

@@ -23,6 +23,11 @@ with_heading_line() {
   yes 'ann,1' | head -c "$1"
 }
 empty_rows() { head -c "$1" /dev/zero | tr '\0' '\n'; }
+quoted_cell() {
+  printf 'Name,Note\r\nann,"'
+  yes '多行 "" text' | head -c "$1"
+  printf '"\r\nbob,1\r\n'
+}
 head -c 65536 /dev/zero | tr '\0' h >heading
 
 # shape | command making the input of a size | small size | large size | arguments
@@ -31,6 +36,7 @@ shapes=(
   "one long line|one_line|10000000|100000000|-H 姓名"
   "-n 1 --every 3 --gap|with_heading_line|30000000|300000000|-n 1 --every 3 --gap"
   "a 64 KiB heading over empty rows|empty_rows|400|4000|-f heading"
+  "--csv, one quoted cell of many lines|quoted_cell|10000000|100000000|--csv -n 1"
 )
 for shape in "${shapes[@]}"; do
   IFS='|' read -r name make small large arguments <<<"$shape"
