@@ -1,0 +1,1 @@
+# Windows resources and packages.
