@@ -3,6 +3,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
@@ -13,6 +14,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -281,6 +283,31 @@ constexpr QsciCommand::Command kExtraCommands[] = {
     QsciCommand::PageDownRectExtend,
 };
 
+// While a large text goes in or out by a command, the editor tells nobody of
+// the change: telling costs a UTF-16 copy of the text and a count of the
+// characters before it, every time, which makes a sheet put in by the
+// megabyte take minutes. When a screen reader listens, it is told as usual.
+class QuietChange {
+ public:
+  explicit QuietChange(const TMemo& box)
+      : box_(box),
+        quiet_(!QAccessible::isActive()),
+        mask_(quiet_ ? box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK) : 0) {
+    if (quiet_) box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+  }
+  ~QuietChange() {
+    if (quiet_)
+      box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+  }
+  QuietChange(const QuietChange&) = delete;
+  QuietChange& operator=(const QuietChange&) = delete;
+
+ private:
+  const TMemo& box_;
+  bool quiet_;
+  long mask_;
+};
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
@@ -376,18 +403,42 @@ std::string_view TMemo::HeldUtf8() const {
 
 void TMemo::AppendUtf8(std::string_view text) {
   if (text.empty()) return;
+  const QuietChange quiet(*this);
   const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
   SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+  ThrowOnFailure();
   FollowLongestLine(text);
+}
+
+void TMemo::Reserve(std::size_t bytes) {
+  const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  SendScintilla(SCI_ALLOCATE, length + static_cast<unsigned long>(bytes) + 1);
+  ThrowOnFailure();
+}
+
+// The editor keeps a failure, memory that ran out in practice, to itself and
+// carries on as if nothing had happened; the command that asked for the
+// change must fail instead of leaving the box short of text.
+void TMemo::ThrowOnFailure() const {
+  if (SendScintilla(SCI_GETSTATUS) < SC_STATUS_FAILURE) return;
+  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  throw std::bad_alloc();
 }
 
 void TMemo::clear() { ReplaceAll({}); }
 
+void TMemo::paste() {
+  const QuietChange quiet(*this);
+  QsciScintilla::paste();
+  ThrowOnFailure();
+}
+
 // Text set whole is not an edit the user can undo, and the undo history does
 // not keep a copy of what the box held before.
 void TMemo::ReplaceAll(std::string_view utf8) {
+  const QuietChange quiet(*this);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);

@@ -41,6 +41,13 @@ class TMemo : public QsciScintilla {
   // Adds UTF-8 text at the end of the box, leaving nothing to undo.
   void AppendUtf8(std::string_view text);
 
+  // Makes room for that many more bytes, so that text appended in pieces
+  // does not move the box's text again and again.
+  void Reserve(std::size_t bytes);
+
+  // Pastes the clipboard's text at the caret, replacing the selection.
+  void paste() override;
+
   // Empties the box; what it held cannot be undone, and no copy of it stays.
   void clear() override;
 
@@ -68,6 +75,7 @@ class TMemo : public QsciScintilla {
   void changeEvent(QEvent* event) override;
 
  private:
+  void ThrowOnFailure() const;
   void UseOwnDocument();
   void TurnOffEditorExtras();
   void ApplyFont();

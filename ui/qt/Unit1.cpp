@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Application.h"
 #include "Interleave.h"
@@ -90,7 +91,10 @@ void TForm1::Button3Click(QObject* /*Sender*/) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   Memo3->clear();
   const std::string_view source = Memo1->HeldUtf8();
-  quelvaro::InterleaveStream<char> stream(Memo2->Utf8Text());
+  std::string insert = Memo2->Utf8Text();
+  const quelvaro::LineCount count = quelvaro::CountLines<char>(source);
+  Memo3->Reserve(count.lines * (insert.size() + 4) + count.chars);
+  quelvaro::InterleaveStream<char> stream(std::move(insert));
   std::string made;
   for (std::size_t at = 0; at < source.size(); at += kPiece) {
     const bool more = stream.Feed(source.substr(at, kPiece), made);
