@@ -80,8 +80,15 @@ const std::u16string& Rows(int rows) {
 // A heading row of 40 bytes in UTF-8.
 const std::u16string kHeading = u"序号\t姓名\t部门\t日期\t工资\tbonus";
 
-// Mean seconds per iteration of each measured step, for the ratios.
+// Mean seconds per iteration of each measured step, for the ratios: the time
+// the window is frozen, and the processor time of the program, which other
+// programs on a busy machine do not stretch.
 std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+std::map<std::string, double>& CpuSecondsOf() {
   static std::map<std::string, double> seconds;
   return seconds;
 }
@@ -107,16 +114,22 @@ void Settle() {
 
 // Runs the step as many times as the benchmark asks, each followed by the
 // events it leaves (painting included), and keeps its mean time under key.
+double CpuSeconds();
+
 template <class Step>
 void Measure(benchmark::State& state, const std::string& key, Step&& step) {
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     step();
     Settle();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += CpuSeconds() - cpuStart;
   }
   Seconds()[key] = total / static_cast<double>(state.iterations());
+  CpuSecondsOf()[key] = cpu / static_cast<double>(state.iterations());
 }
 
 void SetCounters(benchmark::State& state, int rows) {
@@ -280,8 +293,7 @@ void BM_Sheet_2_Process(benchmark::State& state) {
 void BM_Sheet_3_Copy(benchmark::State& state) {
   TForm1& form = SheetWindow().form;
   Measure(state, "sheet copy", [&] { form.Button4Click(form.Button4); });
-  if (QGuiApplication::clipboard()->text().size() < 2 * kSheetRows)
-    state.SkipWithError("no copy");
+  if (QGuiApplication::clipboard()->text().size() < 2 * kSheetRows) state.SkipWithError("no copy");
   SheetCounters(state);
   QGuiApplication::clipboard()->clear();
 }
@@ -345,9 +357,11 @@ BENCHMARK(BM_KeystrokeInLongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void PrintRatio(const char* what, const std::string& slow, const std::string& fast,
                 const char* goal) {
-  const auto& seconds = Seconds();
-  if (!seconds.count(slow) || !seconds.count(fast) || seconds.at(fast) <= 0) return;
-  std::fprintf(stderr, "%-40s %8.2fx  (%s)\n", what, seconds.at(slow) / seconds.at(fast), goal);
+  const auto& wall = Seconds();
+  const auto& cpu = CpuSecondsOf();
+  if (!wall.count(slow) || !wall.count(fast) || wall.at(fast) <= 0 || cpu.at(fast) <= 0) return;
+  std::fprintf(stderr, "%-36s %7.2fx  %7.2fx  (%s)\n", what, wall.at(slow) / wall.at(fast),
+               cpu.at(slow) / cpu.at(fast), goal);
 }
 
 }  // namespace
@@ -360,6 +374,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   // Standard error, so that --benchmark_format=json stays JSON.
   std::fprintf(stderr, "\n200,000 rows, the window against QPlainTextEdit:\n");
+  std::fprintf(stderr, "%-36s %8s  %8s\n", "", "time", "cpu");
   PrintRatio("Paste: QPlainTextEdit / window", "paste/QPlainTextEdit", "paste/window",
              "goal: at least 10");
   PrintRatio("Process: QPlainTextEdit / window", "process/QPlainTextEdit", "process/window",

@@ -4,11 +4,18 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QString>
 #include <QStringDecoder>
@@ -63,6 +70,9 @@ Bytes ToUtf8(const char16_t* begin, const char16_t* end) {
 }
 
 QByteArray ToUtf8(const QString& text) {
+  // Qt's own conversion is the quicker one, but it cannot keep an unpaired
+  // surrogate.
+  if (text.isValidUtf16()) return text.toUtf8();
   const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
   return ToUtf8<QByteArray>(p, p + text.size());
 }
@@ -145,6 +155,35 @@ std::string WithCrLfBreaks(std::string_view bytes) {
     text.append("\r\n");
   }
   return text;
+}
+
+// Whether the bytes hold a surrogate written on its own, which only the box
+// writes and only its own decoding reads back.
+bool HoldsSurrogate(std::string_view bytes) {
+  for (std::size_t at = bytes.find('\xed'); at != std::string_view::npos;
+       at = bytes.find('\xed', at + 1))
+    if (at + 1 < bytes.size() && static_cast<unsigned char>(bytes[at + 1]) >= 0xa0) return true;
+  return false;
+}
+
+// The selection as the clipboard gets it: every line break as LF.
+QString ClipboardText(const QByteArray& bytes) {
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (HoldsSurrogate(view)) return FromUtf8<QString>(view, Breaks::kLf);
+  // The common case: Qt's own quick decoding of the bytes with LF breaks.
+  QByteArray lf(bytes.size(), Qt::Uninitialized);
+  char* out = lf.data();
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const char b = view[i];
+    if (b == '\r') {
+      if (i + 1 < view.size() && view[i + 1] == '\n') ++i;
+      *out++ = '\n';
+    } else {
+      *out++ = b;
+    }
+  }
+  lf.truncate(out - lf.data());
+  return QString::fromUtf8(lf);
 }
 
 // Whether the bytes are UTF-8 as it is written by everyone else: no
@@ -231,12 +270,19 @@ bool OffersPlainText(const QMimeData& source) {
 // The longest line of the bytes, by bytes.
 std::string_view LongestLine(std::string_view bytes) {
   std::string_view longest;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    std::size_t stop = bytes.find_first_of("\r\n", start);
-    if (stop == std::string_view::npos) stop = bytes.size();
-    if (stop - start > longest.size()) longest = bytes.substr(start, stop - start);
-    start = stop + 1;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p <= end) {
+    const char* stop = p;
+    while (stop < end && *stop != '\n' && *stop != '\r') {
+      const void* lf = std::memchr(stop, '\n', static_cast<std::size_t>(end - stop));
+      const char* const next = lf != nullptr ? static_cast<const char*>(lf) : end;
+      const void* cr = std::memchr(stop, '\r', static_cast<std::size_t>(next - stop));
+      stop = cr != nullptr ? static_cast<const char*>(cr) : next;
+    }
+    if (static_cast<std::size_t>(stop - p) > longest.size())
+      longest = std::string_view(p, static_cast<std::size_t>(stop - p));
+    p = stop + 1;
   }
   return longest;
 }
@@ -281,6 +327,8 @@ constexpr QsciCommand::Command kExtraCommands[] = {
     QsciCommand::LineEndRectExtend,
     QsciCommand::PageUpRectExtend,
     QsciCommand::PageDownRectExtend,
+    // The box's own paste takes these keys, see keyPressEvent.
+    QsciCommand::Paste,
 };
 
 // While a large text goes in or out by a command, the editor tells nobody of
@@ -429,10 +477,59 @@ void TMemo::ThrowOnFailure() const {
 
 void TMemo::clear() { ReplaceAll({}); }
 
-void TMemo::paste() {
+void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
+
+// The editor's own paste turns every line break into the box's; this one
+// inserts the text as it came, as one step the user can undo.
+void TMemo::PasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
+  if (source == nullptr || !canInsertFromMimeData(source)) return;
+  bool rectangular = false;
+  const QByteArray text = fromMimeData(source, rectangular);
   const QuietChange quiet(*this);
-  QsciScintilla::paste();
+  SendScintilla(SCI_BEGINUNDOACTION);
+  SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
+  SendScintilla(SCI_ENDUNDOACTION);
   ThrowOnFailure();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    paste();
+    event->accept();
+    return;
+  }
+  QsciScintilla::keyPressEvent(event);
+}
+
+// A middle click pastes the text selected anywhere on the screen, as every
+// text box on X11 does, with the same care as any other paste.
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) {
+    QsciScintilla::mousePressEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  const long position = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()),
+                                      static_cast<long>(at.y()));
+  SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+  PasteFrom(QClipboard::Selection);
+  event->accept();
+}
+
+// The editor's own menu: Undo, Redo, Cut, Copy, Paste, Delete, Select All.
+// Cut, Copy and Delete are offered by whether there is a selection when the
+// menu opens; the editor would switch them off again as the focus goes to
+// the menu, so they are cut loose from its notes on the selection.
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  emit QSCN_SELCHANGED(SendScintilla(SCI_GETSELECTIONEMPTY) == 0);
+  QMenu* menu = createStandardContextMenu();
+  if (menu == nullptr) return;
+  disconnect(this, &QsciScintilla::copyAvailable, nullptr, nullptr);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
 }
 
 // Text set whole is not an edit the user can undo, and the undo history does
@@ -477,8 +574,7 @@ QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
   auto* data = new QMimeData;
-  data->setText(FromUtf8<QString>(
-      std::string_view(text.constData(), static_cast<std::size_t>(text.size())), Breaks::kLf));
+  data->setText(ClipboardText(text));
   return data;
 }
 

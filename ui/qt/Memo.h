@@ -10,6 +10,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <QClipboard>
 #include <string>
 #include <string_view>
 
@@ -71,10 +72,17 @@ class TMemo : public QsciScintilla {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
+  // Paste keys and a middle click paste as paste() does.
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
   // The box takes the window's font, as every control does.
   void changeEvent(QEvent* event) override;
 
  private:
+  void PasteFrom(QClipboard::Mode mode);
   void ThrowOnFailure() const;
   void UseOwnDocument();
   void TurnOffEditorExtras();
