@@ -247,6 +247,23 @@ void BM_Copy_window(benchmark::State& state) {
   SetCounters(state, kRows);
 }
 
+// Copy leaves the text on the clipboard in the box's form and converts it
+// when a program reads it; this is Copy and one such read.
+void BM_CopyAndRead_window(benchmark::State& state) {
+  Window window;
+  window.form.Memo1->SetText(Rows(kRows));
+  window.form.Memo2->SetText(kHeading);
+  window.form.Button3Click(window.form.Button3);
+  Settle();
+  qsizetype read = 0;
+  Measure(state, "copy and read/window", [&] {
+    window.form.Button4Click(window.form.Button4);
+    read = QGuiApplication::clipboard()->text().size();
+  });
+  if (read < 2 * kRows) state.SkipWithError("no copy");
+  SetCounters(state, kRows);
+}
+
 void BM_Copy_QPlainTextEdit(benchmark::State& state) {
   PlainTextWindow window;
   window.source->setPlainText(ToQString(Rows(kRows)));
@@ -351,6 +368,7 @@ BENCHMARK(BM_Process_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SetResultText)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Process_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Copy_window)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CopyAndRead_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Copy_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IdleCaretInLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeystrokeInLongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -381,6 +399,8 @@ int main(int argc, char** argv) {
              "goal: at least 10");
   PrintRatio("Copy: QPlainTextEdit / window", "copy/QPlainTextEdit", "copy/window",
              "goal: at least 10");
+  PrintRatio("Copy and a read: QPlainTextEdit / window", "copy/QPlainTextEdit",
+             "copy and read/window", "the clipboard read once as well");
   PrintRatio("Process / setting its result", "process/window", "set result", "goal: at most 1.3");
   benchmark::Shutdown();
   return 0;

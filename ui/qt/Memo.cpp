@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringDecoder>
+#include <QVariant>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -167,24 +168,53 @@ bool HoldsSurrogate(std::string_view bytes) {
 }
 
 // The selection as the clipboard gets it: every line break as LF.
-QString ClipboardText(const QByteArray& bytes) {
-  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  if (HoldsSurrogate(view)) return FromUtf8<QString>(view, Breaks::kLf);
-  // The common case: Qt's own quick decoding of the bytes with LF breaks.
-  QByteArray lf(bytes.size(), Qt::Uninitialized);
-  char* out = lf.data();
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    const char b = view[i];
-    if (b == '\r') {
-      if (i + 1 < view.size() && view[i + 1] == '\n') ++i;
-      *out++ = '\n';
-    } else {
-      *out++ = b;
-    }
+QString ClipboardText(std::string_view bytes) {
+  if (HoldsSurrogate(bytes)) return FromUtf8<QString>(bytes, Breaks::kLf);
+  // The common case: Qt's own quick decoding, a run between two CRs at a time.
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  while (!bytes.empty()) {
+    const std::size_t cr = bytes.find('\r');
+    const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
+    out = decoder.appendToBuffer(out, QByteArrayView(bytes.data(), static_cast<qsizetype>(run)));
+    if (run == bytes.size()) break;
+    *out++ = QChar(u'\n');
+    bytes.remove_prefix(run + 1);
+    if (!bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
   }
-  lf.truncate(out - lf.data());
-  return QString::fromUtf8(lf);
+  text.truncate(out - text.constData());
+  return text;
 }
+
+// The clipboard's plain text, kept in the box's UTF-8 and turned into the
+// clipboard's form only when a program asks for it: Copy returns at once,
+// however large the selection, and what waits on the clipboard takes half the
+// memory of its UTF-16 form or less.
+class PlainTextOnDemand : public QMimeData {
+ public:
+  explicit PlainTextOnDemand(std::string_view bytes) : bytes_(bytes) {}
+
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override { return format == u"text/plain"; }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format != u"text/plain") return {};
+    if (!decoded_) {
+      text_ = ClipboardText(bytes_);
+      decoded_ = true;
+      std::string().swap(bytes_);
+    }
+    if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
+    return text_;
+  }
+
+ private:
+  mutable std::string bytes_;
+  mutable QString text_;
+  mutable bool decoded_ = false;
+};
 
 // Whether the bytes are UTF-8 as it is written by everyone else: no
 // surrogates, nothing overlong, nothing cut off.
@@ -327,8 +357,9 @@ constexpr QsciCommand::Command kExtraCommands[] = {
     QsciCommand::LineEndRectExtend,
     QsciCommand::PageUpRectExtend,
     QsciCommand::PageDownRectExtend,
-    // The box's own paste takes these keys, see keyPressEvent.
+    // The box's own paste and copy take these keys, see keyPressEvent.
     QsciCommand::Paste,
+    QsciCommand::SelectionCopy,
 };
 
 // While a large text goes in or out by a command, the editor tells nobody of
@@ -494,9 +525,24 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   ThrowOnFailure();
 }
 
+// The selection goes to the clipboard straight from the box's text, without
+// the two copies of it the editor's own copy makes on the way.
+void TMemo::copy() {
+  const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
+  if (start >= end) return;
+  QGuiApplication::clipboard()->setMimeData(
+      new PlainTextOnDemand(HeldUtf8().substr(start, end - start)));
+}
+
 void TMemo::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) {
     paste();
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    copy();
     event->accept();
     return;
   }
@@ -573,9 +619,8 @@ QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
-  auto* data = new QMimeData;
-  data->setText(ClipboardText(text));
-  return data;
+  return new PlainTextOnDemand(
+      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }

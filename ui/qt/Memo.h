@@ -49,6 +49,9 @@ class TMemo : public QsciScintilla {
   // Pastes the clipboard's text at the caret, replacing the selection.
   void paste() override;
 
+  // Puts the selection on the clipboard.
+  void copy() override;
+
   // Empties the box; what it held cannot be undone, and no copy of it stays.
   void clear() override;
 
