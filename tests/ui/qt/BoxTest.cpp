@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontInfo>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -397,6 +399,53 @@ class BoxTest : public QObject {
     Form().Memo2->SetText(u"H");
     Click(Form().Button3);
     COMPARE_TEXT(Form().Memo3->Text(), u"H\r\na\r\nH\r\nb\r\nH\r\nc\r\nH\r\nd\u2029e\u2028f\r\n"s);
+  }
+
+  void droppedTextKeepsEveryBreakAndEndsAtNul() {
+    QMimeData data;
+    data.setText(ToQString(u"a\nb\rc\n\rd\0e"sv));
+    QWidget* viewport = Form().Memo1->viewport();
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb\r\nc\r\n\r\nd"s);
+  }
+
+  void mouseDragSelectsRowsNotARectangle_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("no key") << int(Qt::NoModifier);
+    QTest::newRow("Alt") << int(Qt::AltModifier);
+  }
+
+  void mouseDragSelectsRowsNotARectangle() {
+    QFETCH(int, modifiers);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"abcdef\r\nghijkl\r\nmnopqr");
+    Focus(&box);
+    QCoreApplication::processEvents();
+    const auto point = [&box](int position) {
+      return QPoint(static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0,
+                                          position)) +
+                        2,
+                    static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0,
+                                          position)) +
+                        4);
+    };
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    QTest::mousePress(box.viewport(), Qt::LeftButton, keys, point(1));
+    QTest::mouseMove(box.viewport(), point(11));
+    QTest::mouseMove(box.viewport(), point(19));
+    QTest::mouseRelease(box.viewport(), Qt::LeftButton, keys, point(19));
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_SELECTIONISRECTANGLE), 0L);
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONS), 1L);
+    QVERIFY(Send(box, QsciScintillaBase::SCI_GETSELECTIONEND) -
+                Send(box, QsciScintillaBase::SCI_GETSELECTIONSTART) >
+            8);
   }
 
   void plainTextOfferedInOtherForms_data() {
