@@ -320,24 +320,25 @@ void BM_Sheet_3_Copy(benchmark::State& state) {
 struct LongLineWindow {
   Window window;
   TMemo& box;
-  LongLineWindow() : box(*window.form.Memo1) {
-    box.SetText(std::u16string(1 << 20, u'x'));
+  explicit LongLineWindow(std::size_t length = std::size_t{1} << 20) : box(*window.form.Memo1) {
+    box.SetText(std::u16string(length, u'x'));
     QApplication::setActiveWindow(&window.form);
     box.setFocus();
-    box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 500000UL);
+    box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(length / 2));
     Settle();
   }
 };
 
-void BM_IdleCaretInLongLine(benchmark::State& state) {
-  LongLineWindow window;
+// Two seconds of the event loop, woken every few milliseconds as a busy
+// desktop wakes it: the caret blinks several times meanwhile.
+void MeasureIdle(benchmark::State& state, std::size_t length) {
+  LongLineWindow window(length);
   double cpu = 0;
   double wall = 0;
   for (auto _ : state) {
     const double cpuStart = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    // Two seconds of the event loop: the caret blinks several times.
     while (timer.elapsed() < 2000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -348,6 +349,11 @@ void BM_IdleCaretInLongLine(benchmark::State& state) {
   if (!window.box.hasFocus()) state.SkipWithError("the box has no focus");
   state.counters["cpu_per_wall"] = cpu / wall;
 }
+
+void BM_IdleCaretInLongLine(benchmark::State& state) { MeasureIdle(state, std::size_t{1} << 20); }
+
+// The same with the caret in a line of ten characters, for comparison.
+void BM_IdleCaretInShortLine(benchmark::State& state) { MeasureIdle(state, 10); }
 
 void BM_KeystrokeInLongLine(benchmark::State& state) {
   LongLineWindow window;
@@ -371,6 +377,7 @@ BENCHMARK(BM_Copy_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CopyAndRead_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Copy_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IdleCaretInLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleCaretInShortLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeystrokeInLongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void PrintRatio(const char* what, const std::string& slow, const std::string& fast,

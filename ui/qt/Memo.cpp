@@ -493,7 +493,10 @@ void TMemo::AppendUtf8(std::string_view text) {
 
 void TMemo::Reserve(std::size_t bytes) {
   const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
-  SendScintilla(SCI_ALLOCATE, length + static_cast<unsigned long>(bytes) + 1);
+  // The editor moves its whole text to a new place when its gap for more
+  // text closes, as soon as its text is read whole: some room stays.
+  constexpr unsigned long kRoomLeft = 64 * 1024;
+  SendScintilla(SCI_ALLOCATE, length + static_cast<unsigned long>(bytes) + kRoomLeft);
   ThrowOnFailure();
 }
 
