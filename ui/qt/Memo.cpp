@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -193,7 +194,7 @@ QString ClipboardText(std::string_view bytes) {
 // memory of its UTF-16 form or less.
 class PlainTextOnDemand : public QMimeData {
  public:
-  explicit PlainTextOnDemand(std::string_view bytes) : bytes_(bytes) {}
+  explicit PlainTextOnDemand(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& format) const override { return format == u"text/plain"; }
@@ -202,16 +203,17 @@ class PlainTextOnDemand : public QMimeData {
   QVariant retrieveData(const QString& format, QMetaType type) const override {
     if (format != u"text/plain") return {};
     if (!decoded_) {
-      text_ = ClipboardText(bytes_);
+      text_ = ClipboardText(
+          std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
       decoded_ = true;
-      std::string().swap(bytes_);
+      bytes_ = QByteArray();
     }
     if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
     return text_;
   }
 
  private:
-  mutable std::string bytes_;
+  mutable QByteArray bytes_;
   mutable QString text_;
   mutable bool decoded_ = false;
 };
@@ -534,8 +536,9 @@ void TMemo::copy() {
   const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
   const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
   if (start >= end) return;
+  const std::string_view selected = HeldUtf8().substr(start, end - start);
   QGuiApplication::clipboard()->setMimeData(
-      new PlainTextOnDemand(HeldUtf8().substr(start, end - start)));
+      new PlainTextOnDemand(QByteArray(selected.data(), static_cast<qsizetype>(selected.size()))));
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
@@ -622,8 +625,8 @@ QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
-  return new PlainTextOnDemand(
-      std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  // Shares the editor's copy of the selection rather than making another.
+  return new PlainTextOnDemand(text);
 }
 
 bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
