@@ -410,10 +410,14 @@ void TMemo::UseOwnDocument() {
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
 }
 
-void TMemo::TurnOffEditorExtras() {
+void TMemo::SetDocumentSettings() {
   setUtf8(true);
   // Enter types CR LF, the box's own line break; pasted text keeps its breaks.
   setEolMode(EolWindows);
+}
+
+void TMemo::TurnOffEditorExtras() {
+  SetDocumentSettings();
   SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
   setWrapMode(WrapNone);
   for (int margin = 0; margin < margins(); ++margin) setMarginWidth(margin, 0);
@@ -487,7 +491,13 @@ void TMemo::AppendUtf8(std::string_view text) {
   const QuietChange quiet(*this);
   const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+  try {
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+  } catch (...) {
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+    Recover();
+    throw;
+  }
   SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
   ThrowOnFailure();
   FollowLongestLine(text);
@@ -505,10 +515,39 @@ void TMemo::Reserve(std::size_t bytes) {
 // The editor keeps a failure, memory that ran out in practice, to itself and
 // carries on as if nothing had happened; the command that asked for the
 // change must fail instead of leaving the box short of text.
-void TMemo::ThrowOnFailure() const {
+void TMemo::ThrowOnFailure() {
   if (SendScintilla(SCI_GETSTATUS) < SC_STATUS_FAILURE) return;
-  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  Recover();
   throw std::bad_alloc();
+}
+
+// After a failed change, from an exception or a failure the editor noted.
+void TMemo::Recover() {
+  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  if (!TakesChanges()) MoveToFreshDocument();
+}
+
+// A document that ran out of memory part way through a change can be left
+// refusing every change after it.
+bool TMemo::TakesChanges() {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_APPENDTEXT, uintptr_t{1}, "x");
+  const bool took = SendScintilla(SCI_GETLENGTH) == length + 1;
+  if (took) SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(length), 1L);
+  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  return took;
+}
+
+// The text the box holds goes on in a new document; only the undo history
+// is lost.
+void TMemo::MoveToFreshDocument() {
+  const std::string text(HeldUtf8());
+  UseOwnDocument();
+  SetDocumentSettings();
+  AppendUtf8(text);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -525,7 +564,13 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   const QByteArray text = fromMimeData(source, rectangular);
   const QuietChange quiet(*this);
   SendScintilla(SCI_BEGINUNDOACTION);
-  SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
+  try {
+    SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
+  } catch (...) {
+    SendScintilla(SCI_ENDUNDOACTION);
+    Recover();
+    throw;
+  }
   SendScintilla(SCI_ENDUNDOACTION);
   ThrowOnFailure();
 }

@@ -86,7 +86,11 @@ class TMemo : public QsciScintilla {
 
  private:
   void PasteFrom(QClipboard::Mode mode);
-  void ThrowOnFailure() const;
+  void ThrowOnFailure();
+  void Recover();
+  bool TakesChanges();
+  void MoveToFreshDocument();
+  void SetDocumentSettings();
   void UseOwnDocument();
   void TurnOffEditorExtras();
   void ApplyFont();

@@ -3,6 +3,8 @@
 // add, and a whole sheet of rows through the real clipboard. Runs on the
 // offscreen platform.
 #include <Qsci/qsciscintilla.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +33,14 @@
 #include "Application.h"
 #include "Memo.h"
 #include "Unit1.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELVARO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELVARO_ASAN 1
+#endif
+#endif
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -124,6 +136,29 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
   QCoreApplication::processEvents();
   return choice;
 }
+
+// Closes the next error box that opens within a few seconds and notes it.
+class ErrorBoxWatcher : public QObject {
+ public:
+  ErrorBoxWatcher() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (++ticks_ > 500) timer_.stop();
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      timer_.stop();
+      seen_ = true;
+      box->reject();
+    });
+    timer_.start();
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  int ticks_ = 0;
+  bool seen_ = false;
+};
 
 }  // namespace
 
@@ -429,12 +464,9 @@ class BoxTest : public QObject {
     Focus(&box);
     QCoreApplication::processEvents();
     const auto point = [&box](int position) {
-      return QPoint(static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0,
-                                          position)) +
-                        2,
-                    static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0,
-                                          position)) +
-                        4);
+      return QPoint(
+          static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 2,
+          static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 4);
     };
     const auto keys = Qt::KeyboardModifiers(modifiers);
     QTest::mousePress(box.viewport(), Qt::LeftButton, keys, point(1));
@@ -517,6 +549,48 @@ class BoxTest : public QObject {
     QVERIFY(text != nullptr);
     QCOMPARE(text->characterCount(), 11);
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("张三\t8500\r\n李四"));
+  }
+
+  void pasteThatRunsOutOfMemoryFailsAloud_data() {
+    QTest::addColumn<int>("spareMiB");
+    QTest::newRow("memory runs out while the text is read") << 96;
+    QTest::newRow("memory runs out while the box takes it") << 400;
+  }
+
+  void pasteThatRunsOutOfMemoryFailsAloud() {
+    QFETCH(int, spareMiB);
+#ifdef QUELVARO_ASAN
+    QSKIP("AddressSanitizer ends the program when memory runs out instead of throwing");
+#else
+    // 100 MB of rows on the clipboard, with far less memory left than the
+    // box needs to hold them: the failure must show, and the box must not
+    // be left holding part of the rows as if the paste had worked.
+    const QString rows = QString(QStringLiteral("row\t1234567890\r\n")).repeated(100 << 20 >> 4);
+    QGuiApplication::clipboard()->setText(rows);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    QVERIFY(pages > 0);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                       (static_cast<rlim_t>(spareMiB) << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+    bool seen = false;
+    {
+      ErrorBoxWatcher watcher;
+      Click(Form().Button1);
+      seen = watcher.Seen();
+    }
+    QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
+    QVERIFY(seen);
+    const long held = Send(*Form().Memo1, QsciScintillaBase::SCI_GETLENGTH);
+    QVERIFY2(held == 0 || held == rows.size(), qPrintable(QString::number(held)));
+    // With memory back, Paste works.
+    SetClipboardText(u"a\r\nb");
+    Click(Form().Button1);
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb"s);
+#endif
   }
 
   // --- a whole sheet ----------------------------------------------------------
