@@ -600,7 +600,11 @@ class BoxTest : public QObject {
     constexpr int kRows = 1048576;
     std::u16string rows;
     rows.reserve(kRows * 12);
-    for (int i = 0; i < kRows; ++i) rows += u"r" + ToU16(QString::number(i)) + u"\t值\r\n";
+    for (int i = 0; i < kRows; ++i) {
+      rows += u'r';
+      rows += ToU16(QString::number(i));
+      rows += u"\t值\r\n";
+    }
     SetClipboardText(rows);
     Click(Form().Button1);
     QCOMPARE(Form().Memo1->lines(), kRows + 1);
