@@ -11,10 +11,9 @@ namespace quelvaro::kernels {
 namespace {
 
 // Most cells hold no quote, so the search runs a register at a time between
-// the few units that matter. Inlined into the record scan, whose loop calls
-// it for every quote and break.
-inline __attribute__((always_inline, target("sse2"))) const char* InlineFindBreakQuoteOrNulSse2(
-    const char* first, const char* last) {
+// the few units that matter.
+__attribute__((target("sse2"))) const char* FindBreakQuoteOrNulSse2(const char* first,
+                                                                    const char* last) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i quote = _mm_set1_epi8('"');
@@ -30,8 +29,8 @@ inline __attribute__((always_inline, target("sse2"))) const char* InlineFindBrea
   return FindBreakQuoteOrNulScalar(first, last);
 }
 
-inline __attribute__((always_inline, target("sse2"))) const char16_t* InlineFindBreakQuoteOrNulSse2(
-    const char16_t* first, const char16_t* last) {
+__attribute__((target("sse2"))) const char16_t* FindBreakQuoteOrNulSse2(const char16_t* first,
+                                                                        const char16_t* last) {
   const __m128i cr = _mm_set1_epi16('\r');
   const __m128i lf = _mm_set1_epi16('\n');
   const __m128i quote = _mm_set1_epi16('"');
@@ -47,20 +46,11 @@ inline __attribute__((always_inline, target("sse2"))) const char16_t* InlineFind
   return FindBreakQuoteOrNulScalar(first, last);
 }
 
-__attribute__((target("sse2"))) const char* FindBreakQuoteOrNulSse2(const char* first,
-                                                                    const char* last) {
-  return InlineFindBreakQuoteOrNulSse2(first, last);
-}
-
-__attribute__((target("sse2"))) const char16_t* FindBreakQuoteOrNulSse2(const char16_t* first,
-                                                                        const char16_t* last) {
-  return InlineFindBreakQuoteOrNulSse2(first, last);
-}
-
+// Flattened, so that the search is inlined into the scan's loop.
 template <class CharT>
-__attribute__((target("sse2"))) const CharT* FindRecordEndSse2(RecordScanner<CharT>& scanner,
-                                                               const CharT* p, const CharT* end) {
-  return scanner.template FindEndWith<InlineFindBreakQuoteOrNulSse2>(p, end);
+__attribute__((flatten, target("sse2"))) const CharT* FindRecordEndSse2(
+    RecordScanner<CharT>& scanner, const CharT* p, const CharT* end) {
+  return scanner.template FindEndWith<FindBreakQuoteOrNulSse2>(p, end);
 }
 
 template <class CharT>
