@@ -46,7 +46,8 @@ __attribute__((target("sse2"))) const char16_t* FindBreakQuoteOrNulSse2(const ch
   return FindBreakQuoteOrNulScalar(first, last);
 }
 
-// Flattened, so that the search is inlined into the scan's loop.
+// Flattened, so that the search is inlined into the scan's loop: the scan
+// template is not compiled for SSE2 on its own, so always_inline cannot force it.
 template <class CharT>
 __attribute__((flatten, target("sse2"))) const CharT* FindRecordEndSse2(
     RecordScanner<CharT>& scanner, const CharT* p, const CharT* end) {
