@@ -30,6 +30,12 @@ class RecordScanner {
   // (and counted as lines).
   const CharT* FindEnd(const CharT* p, const CharT* end);
 
+  // FindEnd with the search for the next CR, LF, NUL or quote given as Find,
+  // so that it is inlined: the processor's kernels (RecordsKernels.h) build
+  // FindEnd from this.
+  template <const CharT* (*Find)(const CharT* first, const CharT* last)>
+  const CharT* FindEndWith(const CharT* p, const CharT* end);
+
   // The break FindEnd found has been taken: the next record begins.
   void EndRecord() {
     state_ = State::kFieldStart;

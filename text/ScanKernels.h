@@ -1,6 +1,7 @@
 // What the processor-specific scans (ScanX86.cpp, or ScanPortable.cpp on other
 // processors) share with Scan.cpp: the scalar loops every kernel finishes
-// with, and the kernels Tally can choose.
+// with, the kernels Tally can choose, and the processor's features, which the
+// other kernel files (CopyLine*, Records*) choose by too.
 #pragma once
 
 #include <algorithm>
@@ -33,7 +34,10 @@ void TallyScalar(const CharT* first, const CharT* p, const CharT* last, BreakTal
   tally.end = last;
 }
 
-// Whether this build has the AVX2 kernel and the processor can run it.
+// Whether this build has SSE2 kernels and the processor can run them.
+bool HasSse2();
+
+// Whether this build has AVX2 kernels and the processor can run them.
 bool HasAvx2();
 
 // Counts [p, last) up to its first NUL, 32 bytes at a time; first < p, so the

@@ -13,6 +13,8 @@ const char16_t* FindBreakOrNul(const char16_t* first, const char16_t* last) {
 
 namespace kernels {
 
+bool HasSse2() { return false; }
+
 bool HasAvx2() { return false; }
 
 void TallyAvx2(const char* first, const char* p, const char* last, BreakTally<char>& tally) {

@@ -7,17 +7,13 @@
 #include <cstdint>
 
 #include "ScanKernels.h"
+#include "X86Features.h"
 
 namespace quelvaro {
 
 namespace {
 
-// Every x86-64 processor has SSE2, and a compiler for it says so.
-#if defined(__SSE2__)
-constexpr bool kAssumeSse2 = true;
-#else
-constexpr bool kAssumeSse2 = false;
-#endif
+using kernels::kAssumeSse2;
 
 struct Features {
   bool sse2;
@@ -97,6 +93,8 @@ const char16_t* FindBreakOrNul(const char16_t* first, const char16_t* last) {
 }
 
 namespace kernels {
+
+bool HasSse2() { return kAssumeSse2 || features.sse2; }
 
 bool HasAvx2() { return features.avx2; }
 

@@ -12,7 +12,13 @@ vector_functions=$("$objdump" -d --no-show-raw-insn "$library" |
   awk '/^[0-9a-f]+ <.*>:$/ { name = $2 } /%[xy]mm[0-9]/ { print name }' | sort -u)
 
 failures=0
-for kernel in FindBreakOrNulSse2EPKc FindBreakOrNulSse2EPKDs TallyAvx2; do
+kernels=(
+  FindBreakOrNulSse2EPKc FindBreakOrNulSse2EPKDs TallyAvx2
+  InterleaveLinesSse2EPKc InterleaveLinesSse2EPKDs InterleaveLinesAvx2EPKc
+  FindBreakQuoteOrNulSse2EPKc FindBreakQuoteOrNulSse2EPKDs
+  FindRecordEndSse2IcEE FindRecordEndSse2IDsEE
+)
+for kernel in "${kernels[@]}"; do
   if ! grep -q "$kernel" <<<"$vector_functions"; then
     echo "FAIL: no vector code in the kernel $kernel" >&2
     failures=$((failures + 1))

@@ -1,0 +1,25 @@
+// The line copies on processors without kernels of their own: HasSse2() and
+// HasAvx2() are false there, so these are never chosen, and copy a code unit
+// at a time.
+#include "CopyLineKernels.h"
+
+namespace quelvaro::kernels {
+
+Interleaved<char> InterleaveLinesSse2(const char* first, const char* last, const char* heading,
+                                      std::size_t headingSize, char* out, const char* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineScalar<char>);
+}
+
+Interleaved<char16_t> InterleaveLinesSse2(const char16_t* first, const char16_t* last,
+                                          const char16_t* heading, std::size_t headingSize,
+                                          char16_t* out, const char16_t* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, out, limit,
+                             CopyLineScalar<char16_t>);
+}
+
+Interleaved<char> InterleaveLinesAvx2(const char* first, const char* last, const char* heading,
+                                      std::size_t headingSize, char* out, const char* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineScalar<char>);
+}
+
+}  // namespace quelvaro::kernels
