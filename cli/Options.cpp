@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <iostream>
+#include <string>
+
+#include "Terminal.h"
 
 namespace quelvaro::cli {
 
@@ -86,13 +88,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
       throw CLI::ValidationError("standard input cannot be both the heading file and an input");
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return kExitOk;
+    return SayOut(app.help()) ? kExitOk : kExitFailure;
   } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << '\n';
-    return kExitOk;
+    return SayOut(std::string(e.what()) + "\n") ? kExitOk : kExitFailure;
   } catch (const CLI::ParseError& e) {
-    std::cerr << kName << ": " << e.what() << " (see " << kName << " --help)\n";
+    SayError(std::string(e.what()) + " (see " + kName + " --help)");
     return kExitUsage;
   }
   return std::nullopt;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "Files.h"
 #include "Interleave.h"
+#include "Terminal.h"
 #include "Writer.h"
 
 namespace quelvaro::cli {
@@ -120,9 +120,9 @@ void Run(const Options& options) {
   for (const std::string& path : options.inputs) {
     const std::size_t headerLines = ConvertInput(path, heading, layout, buffers, writer);
     if (headerLines > 0 && headerLines < options.headerLines)
-      std::cerr << "quelvaro-cli: " << DisplayName(path) << ": warning: only " << headerLines
-                << (headerLines == 1 ? " line" : " lines") << ", fewer than the "
-                << options.headerLines << " header lines; no rows\n";
+      SayError(DisplayName(path) + ": warning: only " + std::to_string(headerLines) +
+               (headerLines == 1 ? " line" : " lines") + ", fewer than the " +
+               std::to_string(options.headerLines) + " header lines; no rows");
   }
   writer.Write(buffers.out);
   writer.Finish();
