@@ -15,8 +15,6 @@ namespace quelvaro::cli {
 
 namespace {
 
-constexpr std::size_t kWholeFileChunk = 64 * 1024;
-
 // The temporary output file, for the signal handlers to remove when the
 // program is interrupted.
 char gTempPath[PATH_MAX];
@@ -56,27 +54,6 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-RunError::RunError(std::string_view file, std::string_view cause)
-    : std::runtime_error(std::string(file) + ": " + std::string(cause)) {}
-
-RunError::RunError(std::string_view file, int error) : RunError(file, std::strerror(error)) {}
-
-std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
-
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int Fd::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 void Fd::Reset() {
   if (fd_ > STDERR_FILENO) close(fd_);
   fd_ = -1;
@@ -112,18 +89,6 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
     const ssize_t got = read(fd, data, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw RunError(DisplayName(name), errno);
-  }
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  const Fd fd = OpenInput(path);
-  std::string text;
-  for (;;) {
-    const std::size_t size = text.size();
-    text.resize(size + kWholeFileChunk);
-    const std::size_t got = ReadSome(fd.Get(), text.data() + size, kWholeFileChunk, path);
-    text.resize(size + got);
-    if (got == 0) return text;
   }
 }
 
