@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Encoding.h"
 #include "Terminal.h"
 
 namespace quelvaro::cli {
@@ -29,11 +30,61 @@ const CLI::Validator kCount(
     },
     "N>=1");
 
+// An encoding's name, made the one the program gives it.
+const CLI::Validator kEncodingName(
+    [](std::string& text) -> std::string {
+      const Encoding* encoding = FindEncoding(text);
+      if (!encoding) return "unknown encoding '" + text + "'; known: " + EncodingNames();
+      text = encoding->name;
+      return {};
+    },
+    "NAME");
+
+// `text` in lines of at most `width` columns, broken after commas, each
+// line starting with `indent`.
+std::string Wrapped(const std::string& text, const std::string& indent, std::size_t width) {
+  std::string result = indent;
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(", ", at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string word = text.substr(at, end - at);
+    if (result.size() > lineStart + indent.size() &&
+        result.size() - lineStart + word.size() + 1 > width) {
+      lineStart = result.size() + 1;
+      result += "\n" + indent;
+    } else if (at > 0) {
+      result += ' ';
+    }
+    result += word;
+    at = end == text.size() ? end : end + 1;
+  }
+  return result;
+}
+
+// The heading given with -H, written in the inputs' encoding.
+void EncodeHeading(Options& options) {
+  if (!options.heading || options.encoding == kUtf8) return;
+  const std::optional<std::string> encoded =
+      FromUtf8(*options.heading, *FindEncoding(options.encoding));
+  if (!encoded)
+    throw CLI::ValidationError("--heading: the heading holds a character " + options.encoding +
+                               " cannot write");
+  options.heading = *encoded;
+}
+
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break
 written is CR LF unless --lf is given. Files are read in turn, each with its
 own rows; "-" or no FILE reads standard input. A UTF-8 byte order mark at the
 start of an input is kept once, at the start of that input's output.
+
+Encodings: rows, and headings from files, pass as the bytes they are. A
+heading given with -H arrives as UTF-8 and is written in the inputs' encoding,
+named by --encoding (default utf-8):
+ENCODINGS
+With utf-8, an input that is not UTF-8 is refused when the -H heading holds
+anything but ASCII, rather than mixing two encodings in one output.
 
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
@@ -42,6 +93,7 @@ Examples:
       --every          quelvaro-cli -n 1 --every 5 pay.csv
       --gap            quelvaro-cli -n 1 --gap pay.csv
       --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
+      --encoding       quelvaro-cli -H '姓名,工资' --encoding gbk 工资表.csv
   -o, --output         quelvaro-cli -n 1 -o pay.csv pay.csv
 
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
@@ -54,7 +106,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   CLI::App app("Puts a heading row before every row of a text.", kName);
   app.set_version_flag("--version", std::string(kName) + " " + QUELVARO_VERSION,
                        "Print the version and exit");
-  app.footer(kExamples);
+  std::string footer = kExamples;
+  footer.replace(footer.find("ENCODINGS"), 9, Wrapped(EncodingNames(), "  ", 78));
+  app.footer(footer);
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.get_formatter()->column_width(26);
 
@@ -72,6 +126,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->check(kCount);
   app.add_flag("--gap", options.gap, "An empty line between groups, to cut slips apart");
   app.add_flag("--lf", options.lfBreaks, "LF instead of CR LF for every break written");
+  app.add_option("--encoding", options.encoding,
+                 "The inputs' encoding, which -H TEXT is written in (default utf-8)")
+      ->option_text("NAME")
+      ->transform(kEncodingName);
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
       ->option_text("FILE");
   app.add_option("FILE", options.inputs, "Inputs, in turn (default and \"-\": standard input)")
@@ -84,6 +142,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (sources != 1)
       throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
+    EncodeHeading(options);
     if (options.inputs.empty()) options.inputs.push_back("-");
     if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
       throw CLI::ValidationError("standard input cannot be both the heading file and an input");

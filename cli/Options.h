@@ -16,6 +16,7 @@ struct Options {
   std::size_t every = 1;
   bool gap = false;
   bool lfBreaks = false;
+  std::string encoding = "utf-8";     // the inputs' encoding, one FindEncoding knows
   std::optional<std::string> output;  // -o; standard output when unset
   std::vector<std::string> inputs;    // "-" is standard input; none means "-"
 };

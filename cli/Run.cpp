@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Encoding.h"
 #include "Files.h"
 #include "Interleave.h"
 #include "Terminal.h"
@@ -32,6 +33,22 @@ std::string NulMessage(std::uint64_t offset) {
   return "not a text file: NUL byte at offset " + std::to_string(offset);
 }
 
+// What is known of the inputs' encoding.
+struct InputEncoding {
+  std::string name;  // as --encoding gives it
+  // A heading outside ASCII from -H, in UTF-8: an input in another encoding
+  // would mix two encodings in one output.
+  bool mustBeUtf8 = false;
+  // A heading from -H written in another encoding: an input that announces
+  // itself as UTF-8 with a byte order mark would mix the two.
+  bool mustNotBeUtf8 = false;
+};
+
+std::string NotUtf8Message(std::uint64_t offset) {
+  return "not UTF-8 at offset " + std::to_string(offset) +
+         ", unlike the heading; name the input's encoding with --encoding, such as --encoding gbk";
+}
+
 // How much of the input to feed at once so that it writes at most about
 // kWriteSize: one byte of input (a lone break) can write a whole heading, an
 // empty line before it, and three breaks.
@@ -45,8 +62,8 @@ std::size_t PieceSize(const InterleaveStream<char>& stream, const InterleaveLayo
 // Streams one input to the output; returns how many of its own lines became
 // its heading under -n.
 std::size_t ConvertInput(const std::string& path, const std::string& heading,
-                         const InterleaveLayout& layout, Buffers& buffers,
-                         BackgroundWriter& writer) {
+                         const InterleaveLayout& layout, const InputEncoding& encoding,
+                         Buffers& buffers, BackgroundWriter& writer) {
   const std::string name = DisplayName(path);
   const Fd fd = OpenInput(path);
   char* const in = buffers.in.get();
@@ -56,6 +73,9 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
   for (std::size_t got = 1; size < kBom.size() && got > 0; size += got)
     got = ReadSome(fd.Get(), in + size, kReadSize - size, path);
   const bool bom = std::string_view(in, size).starts_with(kBom);
+  if (bom && encoding.mustNotBeUtf8)
+    throw RunError(name, "starts with a UTF-8 byte order mark, but --encoding is " + encoding.name);
+  Utf8Check utf8;
   std::size_t at = bom ? kBom.size() : 0;
   // The mark goes where this input's output starts, once it has any.
   bool bomPending = bom;
@@ -70,6 +90,8 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
   InterleaveStream<char> stream(heading, layout);
   bool anyText = false;
   while (size > 0) {
+    if (encoding.mustBeUtf8 && !utf8.Feed(std::string_view(in, size)))
+      throw RunError(name, NotUtf8Message(utf8.BadOffset()));
     anyText = anyText || at < size;
     while (at < size) {
       const std::size_t piece = std::min(size - at, PieceSize(stream, layout));
@@ -85,6 +107,7 @@ std::size_t ConvertInput(const std::string& path, const std::string& heading,
     size = ReadSome(fd.Get(), in, kReadSize, path);
     at = 0;
   }
+  if (encoding.mustBeUtf8 && !utf8.Finish()) throw RunError(name, NotUtf8Message(utf8.BadOffset()));
   stream.Finish(buffers.out);
   placeBom();
   if (layout.headerLines == 0 || !anyText) return 0;
@@ -114,11 +137,15 @@ void Run(const Options& options) {
                                 .gapBetweenGroups = options.gap,
                                 .lfBreaks = options.lfBreaks,
                                 .headerLines = options.headerLines};
+  const InputEncoding encoding{
+      .name = options.encoding,
+      .mustBeUtf8 = options.heading && options.encoding == kUtf8 && HasNonAscii(heading),
+      .mustNotBeUtf8 = options.heading && options.encoding != kUtf8 && HasNonAscii(heading)};
   Output output = options.output ? Output(*options.output) : Output();
   BackgroundWriter writer(output);
   Buffers buffers;
   for (const std::string& path : options.inputs) {
-    const std::size_t headerLines = ConvertInput(path, heading, layout, buffers, writer);
+    const std::size_t headerLines = ConvertInput(path, heading, layout, encoding, buffers, writer);
     if (headerLines > 0 && headerLines < options.headerLines)
       SayError(DisplayName(path) + ": warning: only " + std::to_string(headerLines) +
                (headerLines == 1 ? " line" : " lines") + ", fewer than the " +
