@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <cwchar>
 
 #include "Unicode.h"
@@ -111,9 +112,12 @@ HANDLE OpenForReading(const std::string& path) {
 wchar_t gTempPath[32768];
 std::atomic<bool> gHaveTemp = false;
 
-BOOL WINAPI RemoveTempAndStop(DWORD) {
+BOOL WINAPI RemoveTempAndStop(DWORD event) {
   if (gHaveTemp.exchange(false)) DeleteFileW(gTempPath);
-  return FALSE;  // the default handler then ends the program
+  // Stopped as a program stopped by Ctrl+C is, whoever's default handler
+  // comes next; other events end the program in their own way.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
+  return FALSE;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -185,15 +189,19 @@ void CheckInput(const std::string& path) {
 
 void CheckNotStandardOutput(const std::string& path) {
   const HANDLE out = HandleOf(kStdout);
-  BY_HANDLE_FILE_INFORMATION outInfo = {};
-  if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &outInfo)) return;
+  FILE_ID_INFO outId = {};
+  if (GetFileType(out) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(out, FileIdInfo, &outId, sizeof outId))
+    return;
   const HANDLE in = path == "-" ? HandleOf(kStdin) : OpenForReading(path);
   if (in == INVALID_HANDLE_VALUE) return;
-  BY_HANDLE_FILE_INFORMATION inInfo = {};
-  const bool same = GetFileInformationByHandle(in, &inInfo) &&
-                    inInfo.dwVolumeSerialNumber == outInfo.dwVolumeSerialNumber &&
-                    inInfo.nFileIndexHigh == outInfo.nFileIndexHigh &&
-                    inInfo.nFileIndexLow == outInfo.nFileIndexLow;
+  FILE_ID_INFO inId = {};
+  // Wine tells no volume for a standard handle; the file's number then
+  // decides alone.
+  const bool same = GetFileInformationByHandleEx(in, FileIdInfo, &inId, sizeof inId) &&
+                    std::memcmp(&inId.FileId, &outId.FileId, sizeof inId.FileId) == 0 &&
+                    (inId.VolumeSerialNumber == outId.VolumeSerialNumber ||
+                     inId.VolumeSerialNumber == 0 || outId.VolumeSerialNumber == 0);
   if (path != "-") CloseHandle(in);
   if (same) throw RunError(DisplayName(path), "input file is output file");
 }
@@ -270,7 +278,9 @@ void Output::Write(std::string_view data) {
       const DWORD error = GetLastError();
       // A reader that goes away (| more) ends the program quietly, as a
       // broken pipe does on Linux; there is no temporary file on a pipe.
-      if ((error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) && tempPath_.empty())
+      if ((error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+           error == ERROR_PIPE_NOT_CONNECTED) &&
+          tempPath_.empty())
         ExitProcess(1);
       throw RunError(name_, Cause(name_, error));
     }
