@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 bytes 'a\r\nb\r\n' >rows
 bytes 'old\r\n' >target
 mkdir folder
-bytes 'a\r\nb\0c\r\n' >nul
+bytes 'a\r\nb\0c\r\n' >with-nul
 bytes '\xef\xbb\xbfa\r\n\0' >bom-nul
 {
   head -c 300000 /dev/zero | tr '\0' 'x'
@@ -14,7 +14,7 @@ bytes '\xef\xbb\xbfa\r\n\0' >bom-nul
 } >late-nul
 bytes 'Name\0Pay' >heading-nul
 bytes '\xef\xbb\xbf\0' >heading-bom-nul
-files=(rows target folder nul bom-nul late-nul heading-nul heading-bom-nul)
+files=(rows target folder with-nul bom-nul late-nul heading-nul heading-bom-nul)
 
 # Checks the last run against a status and a message, with -o target given
 # and nothing written anywhere.
@@ -64,7 +64,7 @@ runtime_cases=(
   '-H,H,rows/x|rows/x: Not a directory'
   '-f,missing,rows|missing: No such file or directory'
   '-f,folder,rows|folder: Is a directory'
-  '-H,H,nul|nul: not a text file: NUL byte at offset 4'
+  '-H,H,with-nul|with-nul: not a text file: NUL byte at offset 4'
   '-n,1,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
   '-H,H,late-nul|late-nul: not a text file: NUL byte at offset 300002'
   '-f,heading-nul,rows|heading-nul: not a text file: NUL byte at offset 4'
@@ -109,9 +109,12 @@ expect_status "an input written over itself with -o" 0
 [[ "$(cat same)" == "$(printf 'H\r\na\r\nH\r\nb\r')" ]] || fail "-o over the input itself"
 
 # A NUL in standard input, after some rows, under -o.
-stdin=nul run -H H -o target
+stdin=with-nul run -H H -o target
 expect_failure "NUL in standard input" 1 \
   "quelvaro-cli: standard input: not a text file: NUL byte at offset 4"
+
+only_linux_from_here "an unreadable file (no POSIX modes; Wine's folder is the tester's own)" \
+  "and a full disk (/dev/full is a Linux device)"
 
 # An input that cannot be read; as root, the program runs as nobody for it.
 bytes 'secret\r\n' >unreadable

@@ -2,6 +2,7 @@
 # inputs of several shapes, a large one takes no more peak memory than a
 # tenth of it, within a margin given as the third argument (KiB).
 source "$(dirname "$0")/lib.sh"
+only_linux_from_here "peak memory (what /usr/bin/time sees under Wine is Wine's own)"
 margin=$3
 
 # peak NAME ARGS... < input: the program's peak resident memory in KiB.
