@@ -64,52 +64,113 @@ bool HasNonAscii(std::string_view text) {
   return false;
 }
 
-bool Utf8Check::Feed(std::string_view bytes) {
-  if (bad_) return false;
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t size = bytes.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned char byte = data[i];
-    if (need_ == 0) {
-      // Runs of ASCII, the usual case, eight bytes at a time.
-      while (i + 8 <= size) {
-        std::uint64_t eight;
-        std::memcpy(&eight, data + i, 8);
-        if (eight & 0x8080808080808080ULL) break;
-        i += 8;
-      }
-      if (i >= size) break;
-      const unsigned char lead = data[i];
-      if (lead < 0x80) continue;
-      start_ = offset_ + i;
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        need_ = 1;
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need_ = 2;
-        if (lead == 0xE0) low_ = 0xA0;   // no overlong forms
-        if (lead == 0xED) high_ = 0x9F;  // no surrogates
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need_ = 3;
-        if (lead == 0xF0) low_ = 0x90;
-        if (lead == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
-      } else {
-        bad_ = true;
-        return false;
-      }
-    } else {
-      if (byte < low_ || byte > high_) {
-        bad_ = true;
-        return false;
-      }
-      low_ = 0x80;
-      high_ = 0xBF;
-      --need_;
-    }
+namespace {
+
+// A UTF-8 reader as a state machine whose states are bit offsets into a
+// 64-bit row per byte: the next state is the byte's row shifted by the
+// state, with no branch taken per byte.
+enum State : int {
+  kAccept = 0,  // between characters
+  kError = 6,
+  kTail1 = 12,  // so many continuation bytes to come
+  kTail2 = 18,
+  kTail3 = 24,
+  kAfterE0 = 30,  // the first continuation byte is in a narrower range:
+  kAfterED = 36,  // no overlong forms, no surrogates,
+  kAfterF0 = 42,  // nothing past U+10FFFF
+  kAfterF4 = 48,
+};
+
+constexpr int NextState(int state, int byte) {
+  const auto in = [byte](int low, int high) { return byte >= low && byte <= high; };
+  switch (state) {
+    case kAccept:
+      if (byte < 0x80) return kAccept;
+      if (in(0xC2, 0xDF)) return kTail1;
+      if (byte == 0xE0) return kAfterE0;
+      if (byte == 0xED) return kAfterED;
+      if (in(0xE1, 0xEF)) return kTail2;
+      if (byte == 0xF0) return kAfterF0;
+      if (in(0xF1, 0xF3)) return kTail3;
+      if (byte == 0xF4) return kAfterF4;
+      return kError;
+    case kTail1:
+      return in(0x80, 0xBF) ? kAccept : kError;
+    case kTail2:
+      return in(0x80, 0xBF) ? kTail1 : kError;
+    case kTail3:
+      return in(0x80, 0xBF) ? kTail2 : kError;
+    case kAfterE0:
+      return in(0xA0, 0xBF) ? kTail1 : kError;
+    case kAfterED:
+      return in(0x80, 0x9F) ? kTail1 : kError;
+    case kAfterF0:
+      return in(0x90, 0xBF) ? kTail2 : kError;
+    case kAfterF4:
+      return in(0x80, 0x8F) ? kTail2 : kError;
+    default:
+      return kError;
   }
-  offset_ += size;
-  return true;
+}
+
+constexpr std::array<std::uint64_t, 256> kRows = [] {
+  std::array<std::uint64_t, 256> rows{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int state = kAccept; state <= kAfterF4; state += 6)
+      rows[byte] |= static_cast<std::uint64_t>(NextState(state, byte)) << state;
+  return rows;
+}();
+
+int Step(int state, unsigned char byte) { return static_cast<int>(kRows[byte] >> state) & 63; }
+
+int Run(int state, const unsigned char* begin, const unsigned char* end) {
+  for (const unsigned char* p = begin; p < end; ++p) state = Step(state, *p);
+  return state;
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+bool Utf8Check::Feed(std::string_view bytes) {
+  if (state_ == kError) return false;
+  const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = begin + bytes.size();
+  // Two halves at once, the second from a character's start, which keeps
+  // two independent chains of steps busy.
+  const unsigned char* middle = begin + bytes.size() / 2;
+  while (middle < end && IsContinuation(*middle)) ++middle;
+  const std::size_t both = std::min(middle - begin, end - middle);
+  int first = state_;
+  int second = kAccept;
+  for (std::size_t i = 0; i < both; ++i) {
+    first = Step(first, begin[i]);
+    second = Step(second, middle[i]);
+  }
+  first = Run(first, begin + both, middle);
+  second = Run(second, middle + both, end);
+  if (first != kAccept && middle < end) first = kError;  // a character cut short
+  const int last = middle < end ? second : first;
+  if (first != kError && last != kError) {
+    // Where the character still open at the end started.
+    if (last != kAccept) {
+      const unsigned char* lead = end;
+      while (lead > begin && IsContinuation(lead[-1])) --lead;
+      if (lead > begin) start_ = offset_ + static_cast<std::uint64_t>(lead - 1 - begin);
+    }
+    state_ = last;
+    offset_ += bytes.size();
+    return true;
+  }
+  // Once more, one byte at a time, to find the character that is wrong.
+  int state = state_;
+  for (const unsigned char* p = begin; p < end; ++p) {
+    if (state == kAccept) start_ = offset_ + static_cast<std::uint64_t>(p - begin);
+    state = Step(state, *p);
+    if (state == kError) break;
+  }
+  state_ = kError;
+  return false;
 }
 
 }  // namespace quelvaro::cli

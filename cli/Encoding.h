@@ -40,17 +40,14 @@ class Utf8Check {
   // False once a byte of `bytes`, or before, cannot be UTF-8.
   bool Feed(std::string_view bytes);
   // False when the stream ended inside a character.
-  bool Finish() const { return need_ == 0; }
+  bool Finish() const { return state_ == 0; }
   // Where the character that is not UTF-8 starts.
   std::uint64_t BadOffset() const { return start_; }
 
  private:
   std::uint64_t offset_ = 0;  // of the next byte fed
   std::uint64_t start_ = 0;   // of the character being read
-  int need_ = 0;              // continuation bytes still to come
-  unsigned char low_ = 0x80;  // the range of the next continuation byte
-  unsigned char high_ = 0xBF;
-  bool bad_ = false;
+  int state_ = 0;             // between characters
 };
 
 }  // namespace quelvaro::cli
