@@ -41,7 +41,11 @@ const std::string& Source() {
 const std::string kHeading = "姓名\t部门\t月份\t工资\t实发\tNo";  // 40 bytes
 
 void BM_InterleaveTitle(benchmark::State& state) {
+  // The buffer is made (its pages touched) before the timing starts, as
+  // BM_MemcpyOutput's is: this measures the work on a buffer in use, and
+  // BM_InterleaveTitleNewBuffer the work with a new one.
   std::string result;
+  quelvaro::InterleaveTitle<char>(Source(), kHeading, result);
   for (auto _ : state) {
     quelvaro::InterleaveTitle<char>(Source(), kHeading, result);
     benchmark::DoNotOptimize(result.data());

@@ -22,7 +22,9 @@ export LC_ALL=C
 heading=$'姓名\t工号\t部门\t城市\t入职日期\t月薪\t状态'
 
 # Rows of about 60 bytes: mixed CJK and ASCII cells, TAB between, CR LF after.
-mawk -v rows="$rows" 'BEGIN {
+# The same rows as CSV: commas between, the pay with a thousands separator in
+# quotes, and every tenth status a note in quotes that holds a line break.
+mawk -v rows="$rows" -v csv="$work/in.csv" 'BEGIN {
   srand(7)
   split("张伟 王芳 李娜 刘洋 陈静 Anna Li Tom Wu 赵磊 黄敏", names, " ")
   split("市场部 财务部 研发部 Sales Support 人事部", depts, " ")
@@ -32,17 +34,33 @@ mawk -v rows="$rows" 'BEGIN {
       depts[int(rand() * 6) + 1], cities[int(rand() * 6) + 1], int(rand() * 24),
       int(rand() * 12) + 1, int(rand() * 28) + 1, 3000 + int(rand() * 40000), int(rand() * 100),
       rand() < 0.5 ? "在职" : "active"
+  srand(7)
+  for (i = 1; i <= rows; i++) {
+    name = names[int(rand() * 10) + 1]; dept = depts[int(rand() * 6) + 1]
+    city = cities[int(rand() * 6) + 1]
+    date = sprintf("20%02d-%02d-%02d", int(rand() * 24), int(rand() * 12) + 1, int(rand() * 28) + 1)
+    pay = 3000 + int(rand() * 40000); cents = int(rand() * 100)
+    status = rand() < 0.5 ? "在职" : "active"
+    if (i % 10 == 0) status = "\"休假\n\"\"半天\"\"\""
+    printf "%s,E%07d,%s,%s,%s,\"%d,%03d.%02d\",%s\r\n", name, i, dept, city, date,
+      int(pay / 1000), pay % 1000, cents, status >csv
+  }
 }' >"$work/in.tsv"
 
 "$cli" -H "$heading" "$work/in.tsv" >"$work/expected"
+csv_heading=${heading//$'\t'/,}
+"$cli" -H "$csv_heading" "$work/in.csv" >"$work/expected-plain-csv"
+"$cli" --csv -H "$csv_heading" "$work/in.csv" >"$work/expected-csv"
 cp "$work/expected" "$work/same-size"
 printf 'input: %d rows, %d bytes; output: %d bytes\n' "$rows" "$(stat -c %s "$work/in.tsv")" \
   "$(stat -c %s "$work/expected")"
 
 # The best of $runs wall-clock times of a command, in seconds; each run writes
-# a new output file, and the last one is checked against quelvaro-cli's.
+# a new output file, and the last one is checked against quelvaro-cli's
+# ($expected, by default the plain interleave of in.tsv).
 best() {  # name, command...
   local name=$1 best= start end t
+  local expected=${expected:-$work/expected}
   shift
   for ((i = 0; i < runs; i++)); do
     rm -f "$work/out"
@@ -52,7 +70,7 @@ best() {  # name, command...
     t=$((end - start))
     [[ -z $best || $t -lt $best ]] && best=$t
   done
-  cmp -s "$work/out" "$work/expected" || { echo "$name wrote another output" >&2; exit 1; }
+  cmp -s "$work/out" "$expected" || { echo "$name wrote another output" >&2; exit 1; }
   echo "$best"
 }
 seconds() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 / 1000000 % 1000)); }
@@ -66,12 +84,26 @@ t_mawk=$(best mawk mawk -v h="$heading" 'BEGIN { ORS = "\r\n" } { sub(/\r$/, "")
   "$work/in.tsv")
 t_sed=$(best sed sed -e 's/\r$//' -e "s/^/$heading\r\n/" -e 's/$/\r/' "$work/in.tsv")
 
+# Records: the same rows as CSV with quoted cells, read as records (--csv)
+# and as plain lines.
+t_plain_csv=$(expected=$work/expected-plain-csv best "plain, in.csv" "$cli" -H "$csv_heading" \
+  "$work/in.csv")
+t_csv=$(expected=$work/expected-csv best "--csv" "$cli" --csv -H "$csv_heading" "$work/in.csv")
+# The plain mode writes more on in.csv (a cell of two lines makes two rows
+# there), so --tsv on in.tsv, which holds no quotes, writes exactly what the
+# plain mode does: the cost of reading records alone.
+t_tsv=$(best "--tsv" "$cli" --tsv -H "$heading" "$work/in.tsv")
+
 printf '%-26s %8s s\n' quelvaro-cli "$(seconds "$t_cli")" \
+  "quelvaro-cli, in.csv" "$(seconds "$t_plain_csv")" "quelvaro-cli --csv, in.csv" "$(seconds "$t_csv")" \
+  "quelvaro-cli --tsv" "$(seconds "$t_tsv")" \
   "quelvaro-cli on one core" "$(seconds "$t_one")" cat "$(seconds "$t_cat")" \
   mawk "$(seconds "$t_mawk")" sed "$(seconds "$t_sed")"
 ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "quelvaro-cli / cat:  $(ratio "$t_cli" "$t_cat")x   (goal: at most 1.5x;" \
   "on one core $(ratio "$t_one" "$t_cat")x)"
+echo "--csv / plain:       $(ratio "$t_csv" "$t_plain_csv")x   (goal: at most 1.3x)"
+echo "--tsv / plain:       $(ratio "$t_tsv" "$t_cli")x   (the same output; goal: at most 1.3x)"
 echo "mawk / quelvaro-cli: $(ratio "$t_mawk" "$t_cli")x   (goal: at least 3x)"
 echo "sed / quelvaro-cli:  $(ratio "$t_sed" "$t_cli")x   (goal: at least 3x)"
 

@@ -2,23 +2,22 @@
 // output, with every failure turned into a RunError that names the file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "Messages.h"
+
 namespace quelvaro::cli {
 
-// A failure at run time; what() reads "FILE: cause".
-class RunError : public std::runtime_error {
- public:
-  RunError(std::string_view file, std::string_view cause);
-  // The cause is the system's message for the error number.
-  RunError(std::string_view file, int error);
-};
-
-// How messages name a path: "-" is standard input.
-std::string DisplayName(const std::string& path);
+// Makes sure descriptors 0, 1 and 2 are open, so that no file the program
+// opens takes the number of a closed one (the -o temporary file read as
+// standard input). A closed one is opened on /dev/null the other way round,
+// so that using it fails as using the closed one would. False when that
+// cannot be done.
+bool OpenStandardDescriptors();
 
 // An open file descriptor, closed when it goes unless it is a standard one.
 class Fd {
@@ -43,9 +42,10 @@ class Fd {
 // opening it, so that every input can be checked before anything is written.
 void CheckInput(const std::string& path);
 
-// Throws when the input is the very file that standard output goes to, which
-// would be read while it grows (quelvaro-cli -H h f >> f).
-void CheckNotStandardOutput(const std::string& path);
+// Throws when the heading file is the very file an input is (-f /dev/stdin
+// with standard input as an input): reading it for the heading would take
+// that input's rows.
+void CheckNotHeadingFile(const std::string& headingFile, const std::string& input);
 
 // Opens an input for reading; "-" is standard input.
 Fd OpenInput(const std::string& path);
@@ -53,14 +53,23 @@ Fd OpenInput(const std::string& path);
 // Reads at most `size` bytes; 0 means the end of the input.
 std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& name);
 
-// The whole content of a file.
-std::string ReadWholeFile(const std::string& path);
+// Whether `fd` (a pipe or a terminal) stays with nothing to read for a
+// moment: its writer pauses, rather than being between two writes.
+bool InputPauses(int fd);
+
+// A file's content, but no more than `limit` bytes and one: a longer file is
+// cut there, which the caller sees by the size.
+std::string ReadFileUpTo(const std::string& path, std::size_t limit);
 
 // Where the output goes: standard output, or a named file. A regular file is
 // replaced by a temporary file in the same folder that is renamed over it by
 // Commit; until then the file stays as it was, and an output dropped without
-// Commit leaves no temporary file behind. Anything else (a device, a FIFO) is
-// written directly.
+// Commit leaves no temporary file behind, even when a signal ends the
+// program. The new file keeps the old one's mode, and its owner and group
+// where the system lets us. Through a symbolic link the file it points to is
+// replaced, or made when it does not exist yet. Anything else (a device, a
+// FIFO, one of the program's own open descriptors named as /dev/stdout or
+// /dev/fd/N) is written directly.
 class Output {
  public:
   Output();  // standard output
@@ -69,10 +78,16 @@ class Output {
   Output& operator=(const Output&) = delete;
   ~Output();
 
+  // Throws when the input is the very file written directly, which would be
+  // read while it grows (quelvaro-cli -H h f >> f). A replaced file may be
+  // an input: it is read before it is replaced.
+  void CheckNotInput(const std::string& path) const;
+
   void Write(std::string_view data);
   void Commit();
 
  private:
+  void Replace(const std::string& target);
   void Discard() noexcept;
 
   Fd fd_;

@@ -1,5 +1,5 @@
 // The parts of the file layer that are the same on every platform.
-#include <cstring>
+#include <algorithm>
 
 #include "Files.h"
 
@@ -10,13 +10,6 @@ namespace {
 constexpr std::size_t kWholeFileChunk = 64 * 1024;
 
 }  // namespace
-
-RunError::RunError(std::string_view file, std::string_view cause)
-    : std::runtime_error(std::string(file) + ": " + std::string(cause)) {}
-
-RunError::RunError(std::string_view file, int error) : RunError(file, std::strerror(error)) {}
-
-std::string DisplayName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 Fd& Fd::operator=(Fd&& other) noexcept {
   if (this != &other) {
@@ -32,16 +25,18 @@ int Fd::Release() {
   return fd;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadFileUpTo(const std::string& path, std::size_t limit) {
   const Fd fd = OpenInput(path);
   std::string text;
-  for (;;) {
+  while (text.size() <= limit) {
     const std::size_t size = text.size();
-    text.resize(size + kWholeFileChunk);
-    const std::size_t got = ReadSome(fd.Get(), text.data() + size, kWholeFileChunk, path);
+    const std::size_t chunk = std::min(kWholeFileChunk, limit + 1 - size);
+    text.resize(size + chunk);
+    const std::size_t got = ReadSome(fd.Get(), text.data() + size, chunk, path);
     text.resize(size + got);
-    if (got == 0) return text;
+    if (got == 0) break;
   }
+  return text;
 }
 
 }  // namespace quelvaro::cli

@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Encoding.h"
 #include "Terminal.h"
@@ -28,7 +31,17 @@ const CLI::Validator kCount(
         return "expected a whole number of at least 1, not '" + text + "'";
       return {};
     },
-    "N>=1");
+    "");
+
+// A field delimiter: one ASCII character that is no quote, break or NUL.
+const CLI::Validator kDelimiter(
+    [](std::string& text) -> std::string {
+      if (text.size() == 1 && text[0] > 0 && text[0] < 0x7F && text[0] != '"' && text[0] != '\r' &&
+          text[0] != '\n')
+        return {};
+      return "expected one ASCII character other than a quote or a line break, not '" + text + "'";
+    },
+    "C");
 
 // An encoding's name, made the one the program gives it.
 const CLI::Validator kEncodingName(
@@ -75,9 +88,17 @@ void EncodeHeading(Options& options) {
 
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break
-written is CR LF unless --lf is given. Files are read in turn, each with its
-own rows; "-" or no FILE reads standard input. A UTF-8 byte order mark at the
-start of an input is kept once, at the start of that input's output.
+written is CR LF unless --lf is given. The heading's own breaks stay as given
+(-n joins its lines with CR LF); under --lf each of them, CR LF, CR or LF
+alike, becomes LF. Files are read in turn, each with its own rows; "-" or no
+FILE reads standard input. A UTF-8 byte order mark at the start of an input is
+kept once, at the start of that input's output.
+
+With --csv, --tsv or --delimiter a row is a spreadsheet record: a field that
+begins with a double quote runs to its closing quote ("" is a quote inside it)
+and may hold line breaks, which stay in the row as they are. A quote anywhere
+else is an ordinary character. A quoted field still open at the end of an
+input is an error that names the line where its record began.
 
 Encodings: rows, and headings from files, pass as the bytes they are. A
 heading given with -H arrives as UTF-8 and is written in the inputs' encoding,
@@ -89,16 +110,70 @@ anything but ASCII, rather than mixing two encodings in one output.
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
   -f, --heading-file   quelvaro-cli -f heading.txt pay.tsv > slips.txt
-  -n, --header-lines   quelvaro-cli -n 1 pay.csv march.csv
-      --every          quelvaro-cli -n 1 --every 5 pay.csv
-      --gap            quelvaro-cli -n 1 --gap pay.csv
+  -n, --header-lines   quelvaro-cli -n 1 pay.tsv march.tsv
+      --csv            quelvaro-cli --csv -n 1 pay.csv march.csv
+      --tsv            quelvaro-cli --tsv -n 1 pay.txt
+      --delimiter      quelvaro-cli --delimiter ';' -n 1 pay.csv
+      --every          quelvaro-cli --csv -n 1 --every 5 pay.csv
+      --gap            quelvaro-cli --csv -n 1 --gap pay.csv
       --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
       --encoding       quelvaro-cli -H '姓名,工资' --encoding gbk 工资表.csv
-  -o, --output         quelvaro-cli -n 1 -o pay.csv pay.csv
+  -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
 
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
-unreadable file, a NUL byte in an input, a full disk), 2 for a wrong command
-line. With -o the output file changes only when everything succeeded.)";
+unreadable file, a NUL byte in an input, an unclosed quoted field, a full
+disk), 2 for a wrong command line. With -o the output file changes only when
+everything succeeded.)";
+
+// The arguments as CLI11 reads them (last first), with every "--name=" of an
+// option that takes a value made "--name" and an empty value. CLI11 would
+// otherwise take the argument after it as the value (--output= f1 would
+// write over f1).
+std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** argv) {
+  std::vector<std::string> arguments;
+  bool valueNext = false;  // the argument before is an option waiting for its value
+  bool positionalOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (valueNext || positionalOnly || !argument.starts_with('-') || argument == "-") {
+      arguments.emplace_back(argument);
+      valueNext = false;
+      continue;
+    }
+    if (argument == "--") {
+      arguments.emplace_back(argument);
+      positionalOnly = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const bool isLong = argument.starts_with("--");
+    // "-Hvalue" and "--name=value" carry their value; "-H" and "--name" wait for it.
+    std::string name(isLong ? argument.substr(0, equals) : argument.substr(0, 2));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    const bool takesValue = option != nullptr && option->get_items_expected_max() > 0;
+    if (takesValue && isLong && equals == argument.size() - 1) {
+      arguments.push_back(std::move(name));
+      arguments.emplace_back();
+      continue;
+    }
+    arguments.emplace_back(argument);
+    valueNext = takesValue && (isLong ? equals == std::string_view::npos : argument.size() == 2);
+  }
+  std::ranges::reverse(arguments);
+  return arguments;
+}
+
+// Prints what --help or --version asked for; a failed write is a failure.
+int PrintAndExit(const std::string& text) {
+  errno = 0;
+  if (SayOut(text)) return kExitOk;
+  SayError(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
+  return kExitFailure;
+}
+
+void CheckFileName(const std::optional<std::string>& name, const char* option) {
+  if (name && name->empty()) throw CLI::ValidationError(option, "the FILE name is empty");
+}
 
 }  // namespace
 
@@ -113,30 +188,48 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   app.get_formatter()->column_width(26);
 
   app.add_option("-H,--heading", options.heading, "The heading, used exactly as given")
-      ->option_text("TEXT");
+      ->option_text("TEXT")
+      ->type_name("TEXT");
   app.add_option("-f,--heading-file", options.headingFile,
                  "The heading is FILE's text, trimmed of blanks")
-      ->option_text("FILE");
+      ->option_text("FILE")
+      ->type_name("FILE");
   CLI::Option* headerLines = app.add_option("-n,--header-lines", options.headerLines,
-                                            "Each input's first N lines are its heading")
+                                            "Each input's first N lines (records) are its heading")
                                  ->option_text("N")
+                                 ->type_name("N")
                                  ->check(kCount);
   app.add_option("--every", options.every, "A heading before each group of N rows (default 1)")
       ->option_text("N")
+      ->type_name("N")
       ->check(kCount);
   app.add_flag("--gap", options.gap, "An empty line between groups, to cut slips apart");
-  app.add_flag("--lf", options.lfBreaks, "LF instead of CR LF for every break written");
+  app.add_flag("--lf", options.lfBreaks, "LF for every break written, the heading's too");
+  bool csv = false;
+  bool tsv = false;
+  std::string delimiter;
+  app.add_flag("--csv", csv, "Rows are CSV records: quoted fields may hold line breaks");
+  app.add_flag("--tsv", tsv, "Rows are tab-separated records, quoted as in CSV");
+  CLI::Option* delimiterOption =
+      app.add_option("--delimiter", delimiter, "Rows are records whose fields C separates")
+          ->option_text("C")
+          ->type_name("C")
+          ->check(kDelimiter);
   app.add_option("--encoding", options.encoding,
                  "The inputs' encoding, which -H TEXT is written in (default utf-8)")
       ->option_text("NAME")
+      ->type_name("NAME")
       ->transform(kEncodingName);
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
-      ->option_text("FILE");
+      ->option_text("FILE")
+      ->type_name("FILE");
   app.add_option("FILE", options.inputs, "Inputs, in turn (default and \"-\": standard input)")
       ->option_text(" ");
 
   try {
-    app.parse(argc, argv);
+    app.parse(ArgumentsToParse(app, argc, argv));
+    CheckFileName(options.headingFile, "--heading-file");
+    CheckFileName(options.output, "--output");
     const int sources = (options.heading ? 1 : 0) + (options.headingFile ? 1 : 0) +
                         (headerLines->count() > 0 ? 1 : 0);
     if (sources != 1)
@@ -144,12 +237,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
     EncodeHeading(options);
     if (options.inputs.empty()) options.inputs.push_back("-");
+    if ((csv ? 1 : 0) + (tsv ? 1 : 0) + (delimiterOption->count() > 0 ? 1 : 0) > 1)
+      throw CLI::ValidationError("give only one of --csv, --tsv or --delimiter C");
+    if (csv) options.recordDelimiter = ',';
+    if (tsv) options.recordDelimiter = '\t';
+    if (!delimiter.empty()) options.recordDelimiter = delimiter[0];
     if (options.headingFile == "-" && std::ranges::count(options.inputs, "-") > 0)
       throw CLI::ValidationError("standard input cannot be both the heading file and an input");
   } catch (const CLI::CallForHelp&) {
-    return SayOut(app.help()) ? kExitOk : kExitFailure;
+    return PrintAndExit(app.help());
   } catch (const CLI::CallForVersion& e) {
-    return SayOut(std::string(e.what()) + "\n") ? kExitOk : kExitFailure;
+    return PrintAndExit(std::string(e.what()) + '\n');
   } catch (const CLI::ParseError& e) {
     SayError(std::string(e.what()) + " (see " + kName + " --help)");
     return kExitUsage;

@@ -34,6 +34,23 @@ void BackgroundWriter::Finish() {
   WaitIdle(lock);
 }
 
+void BackgroundWriter::PutAtEachNul(std::optional<std::string> text) {
+  std::unique_lock lock(mutex_);
+  WaitIdle(lock);
+  nulStandsFor_ = std::move(text);
+}
+
+void BackgroundWriter::Put(std::string_view data) {
+  if (nulStandsFor_) {
+    for (std::size_t nul; (nul = data.find('\0')) != std::string_view::npos;
+         data.remove_prefix(nul + 1)) {
+      output_.Write(data.substr(0, nul));
+      output_.Write(*nulStandsFor_);
+    }
+  }
+  output_.Write(data);
+}
+
 void BackgroundWriter::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -42,7 +59,7 @@ void BackgroundWriter::Loop() {
     lock.unlock();
     std::exception_ptr failure;
     try {
-      output_.Write(pending_);
+      Put(pending_);
     } catch (...) {
       failure = std::current_exception();
     }

@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "Files.h"
@@ -28,14 +30,21 @@ class BackgroundWriter {
   // Waits until everything handed over is written; throws a failure.
   void Finish();
 
+  // Waits until everything handed over is written; from then on each NUL of
+  // the output stands for `text`, which is written in its place, or is a NUL
+  // again when `text` is nullopt.
+  void PutAtEachNul(std::optional<std::string> text);
+
  private:
   void WaitIdle(std::unique_lock<std::mutex>& lock);
   void Loop();
+  void Put(std::string_view data);
 
   Output& output_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string pending_;
+  std::optional<std::string> nulStandsFor_;
   bool busy_ = false;
   bool stop_ = false;
   std::exception_ptr failure_;

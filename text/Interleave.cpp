@@ -1,7 +1,10 @@
 #include "Interleave.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "CopyLine.h"
 
 namespace quelvaro {
 
@@ -9,11 +12,6 @@ namespace {
 
 template <class CharT>
 constexpr CharT kCRLF[] = {kCR<CharT>, kLF<CharT>};
-
-template <class CharT>
-CharT* Put(CharT* out, TextView<CharT> text) {
-  return std::copy(text.begin(), text.end(), out);
-}
 
 template <class CharT>
 CharT* PutCRLF(CharT* out) {
@@ -29,21 +27,66 @@ std::size_t CheckedSize(std::size_t rows, std::size_t perRow, std::size_t rowCha
   return size;
 }
 
+// The source is interleaved a stretch of about this many code units at a
+// time: counted, then copied while it is still in the processor's cache.
+constexpr std::size_t kStretch = 32 * 1024;
+
+// The end of the stretch that starts at first: the end of the line that
+// holds its nominal end, break included.
+template <class CharT>
+const CharT* StretchEnd(const CharT* first, const CharT* last) {
+  if (static_cast<std::size_t>(last - first) <= kStretch) return last;
+  const CharT* p = FindBreakOrNul(first + kStretch, last);
+  if (p != last && *p == kCR<CharT>) ++p;
+  if (p != last && *p == kLF<CharT>) ++p;
+  return p;
+}
+
+// How large a result will likely be, from what the first `read` units of
+// the source gave: the same rate for the `left` units still to come, with a
+// margin.
+std::size_t Projected(std::size_t written, std::ptrdiff_t read, std::ptrdiff_t left) {
+  if (read == 0) return 0;
+  const double rest =
+      static_cast<double>(written) / static_cast<double>(read) * static_cast<double>(left) * 1.125;
+  const double total = static_cast<double>(written) + rest;
+  return total < 1e15 ? static_cast<std::size_t>(total) : 0;
+}
+
 }  // namespace
 
 template <class CharT>
 void InterleaveTitle(TextView<CharT> source, TextView<CharT> insert, Text<CharT>& result) {
-  const LineCount count = CountLines(source);
-  // Only the part of the buffer beyond its old size is filled before it is
-  // overwritten, so a reused buffer costs one write of the result.
-  result.resize(CheckedSize(count.lines, insert.size() + 4, count.chars));
-  if (count.lines == 0) return;
+  // The heading and its break, padded to whole registers.
+  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
   Text<CharT> heading(insert);
   heading.append(kCRLF<CharT>, 2);
-  CharT* out = result.data();
-  ForEachLine(source, [&](TextView<CharT> line) {
-    out = PutCRLF(Put<CharT>(Put<CharT>(out, heading), line));
-  });
+  const std::size_t headingSize = heading.size();
+  heading.resize((headingSize + kBlock - 1) / kBlock * kBlock);
+
+  // The source is read once: each line is copied while its end is looked
+  // for, and the buffer grows when the next line might not fit. Only the part
+  // of the buffer beyond its old size is filled before it is overwritten, so
+  // a buffer in use costs no more than one write of the result.
+  const CharT* const first = source.data();
+  const CharT* const end = first + source.size();
+  const CharT* p = first;
+  std::size_t size = 0;
+  while (p != end && *p != kNul<CharT>) {
+    const CharT* const stop = StretchEnd(p, end);
+    while (p != stop && *p != kNul<CharT>) {
+      const std::size_t need = CheckedSize(
+          1, size,
+          CheckedSize(1, headingSize + 2 + kCopyOverrun, static_cast<std::size_t>(stop - p)));
+      if (result.size() < need) result.resize(std::max(need, Projected(size, p - first, end - p)));
+      const Interleaved<CharT> done =
+          InterleaveLines(p, stop, heading.data(), headingSize, result.data() + size,
+                          result.data() + result.size());
+      size = static_cast<std::size_t>(done.to - result.data());
+      p = done.from;
+    }
+  }
+  result.resize(size);
 }
 
 template <class CharT>
@@ -54,6 +97,8 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
                                  : TextView<CharT>(kCRLF<CharT>, 2)),
       headerLinesLeft_(layout.headerLines) {
   if (layout_.every == 0) throw std::invalid_argument("every must be at least 1");
+  if (layout_.recordDelimiter)
+    records_.emplace(static_cast<CharT>(static_cast<unsigned char>(*layout_.recordDelimiter)));
 }
 
 template <class CharT>
@@ -74,13 +119,14 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
       return false;
     }
     if (!inLine_) BeginLine(out);
-    const CharT* const stop = FindBreakOrNul(p, end);
+    const CharT* const stop = records_ ? records_->FindEnd(p, end) : FindBreakOrNul(p, end);
     LineTarget(out).append(p, stop);
     p = stop;
     if (p == end || *p == kNul<CharT>) continue;
     afterCR_ = *p == kCR<CharT>;
     ++p;
     EndLine(out);
+    if (records_) records_->EndRecord();
   }
   consumed_ += piece.size();
   return true;
@@ -88,6 +134,7 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
 
 template <class CharT>
 void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
+  if (records_ && !nulOffset_ && records_->InQuotes()) unclosedQuoteLine_ = records_->RecordLine();
   if (inLine_) EndLine(out);
 }
 

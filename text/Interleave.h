@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Lines.h"
+#include "Records.h"
 
 namespace quelvaro {
 
@@ -28,6 +29,9 @@ struct InterleaveLayout {
   bool gapBetweenGroups = false;  // an empty line before every heading but the first
   bool lfBreaks = false;          // LF instead of CR LF for every break written
   std::size_t headerLines = 0;    // the source's own first lines, joined, are the heading
+  // When set, the rows are the records of CSV-like text with this delimiter
+  // (see Records.h) instead of lines.
+  std::optional<char> recordDelimiter;
 };
 
 // The interleaving fed a piece at a time. Memory does not grow with the source
@@ -46,6 +50,10 @@ class InterleaveStream {
   // Ends the source: a last line without a break of its own gets one.
   void Finish(Text<CharT>& out);
 
+  // After Finish, when the source of records ended inside a quoted field: the
+  // line its record began on (see RecordScanner::RecordLine).
+  std::optional<std::uint64_t> UnclosedQuoteLine() const { return unclosedQuoteLine_; }
+
   // Where the NUL that ended the source stood, in code units from its start.
   std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
 
@@ -54,6 +62,9 @@ class InterleaveStream {
 
   // Rows of the source written so far (header lines are not rows).
   std::uint64_t Rows() const { return rows_; }
+
+  // Header lines (or records) begun so far.
+  std::size_t HeaderRowsRead() const { return headerLinesRead_; }
 
  private:
   void BeginLine(Text<CharT>& out);
@@ -71,6 +82,8 @@ class InterleaveStream {
   std::uint64_t rows_ = 0;
   std::uint64_t consumed_ = 0;
   std::optional<std::uint64_t> nulOffset_;
+  std::optional<RecordScanner<CharT>> records_;
+  std::optional<std::uint64_t> unclosedQuoteLine_;
   bool inLine_ = false;
   bool afterCR_ = false;  // the last code unit ended a line with CR: an LF next belongs to it
 };

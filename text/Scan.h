@@ -21,7 +21,7 @@ struct BreakTally {
 };
 
 // The ways of counting bytes, all giving the same tally: a byte at a time, or
-// 32 at a time on x86-64 processors that have AVX2.
+// 32 at a time on x86 processors that have AVX2.
 enum class TallyKernel { kScalar, kAvx2 };
 
 bool IsAvailable(TallyKernel kernel);

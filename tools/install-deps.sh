@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named in the given lists that are not installed yet.
+# A package named NAME:i386 brings in the i386 architecture first.
 # Usage: tools/install-deps.sh LIST...
 set -euo pipefail
 
@@ -16,6 +17,9 @@ done
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
+if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
   "${missing[@]}" >/dev/null

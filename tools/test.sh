@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the unit, window,
 # command-line and install tests; the Debian package, installed and removed
 # again; the same tests under AddressSanitizer and UndefinedBehaviorSanitizer;
-# and the fuzz targets for a bounded time.
+# the fuzz targets for a bounded time; and the Windows programs, cross-built
+# and tested under Wine (tools/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh tools/packages-run.txt tools/packages-test.txt
@@ -31,4 +32,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   -DQUELVARO_BENCH=OFF
 CXX=clang++ run_suite fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVARO_FUZZ=ON \
   -DQUELVARO_TESTS=OFF -DQUELVARO_BENCH=OFF -DQUELVARO_WINDOW=OFF -DQUELVARO_CLI=OFF
+tools/test-windows.sh build/windows.count
+passed=$((passed + $(cat build/windows.count)))
 echo "total: $passed passed, 0 failed"

@@ -1,25 +1,52 @@
 #include "Files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
+#include <vector>
 
 namespace quelvaro::cli {
 
 namespace {
 
-// The temporary output file, for the signal handlers to remove when the
-// program is interrupted.
+// An input with nothing to read for this long has paused (a person typing,
+// tail -f); one that is only between two writes of a fast writer is ready
+// again much sooner.
+constexpr int kPauseMilliseconds = 20;
+// As many symbolic links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
+
+// The temporary output file, for the signal handlers to remove when a signal
+// ends the program.
 char gTempPath[PATH_MAX];
 volatile std::sig_atomic_t gHaveTemp = 0;
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Every signal whose default is to end the program and that can be caught.
+std::vector<int> FatalSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
 
 extern "C" void RemoveTempAndStop(int signal) {
   if (gHaveTemp) unlink(gTempPath);
@@ -27,8 +54,9 @@ extern "C" void RemoveTempAndStop(int signal) {
   std::raise(signal);
 }
 
-void RemoveTempOnInterrupt() {
-  for (int signal : kInterrupts) {
+void RemoveTempOnFatalSignals() {
+  static const std::vector<int> signals = FatalSignals();
+  for (int signal : signals) {
     struct sigaction old = {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // as under nohup: stays ignored
@@ -45,6 +73,15 @@ struct stat StatOrThrow(int fd, const std::string& name) {
   return st;
 }
 
+// stat of a path, "-" being standard input.
+bool StatInput(const std::string& path, struct stat& st) {
+  return (path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st)) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The mode a new file gets: 0666 less the umask.
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
@@ -52,7 +89,61 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The number N when `path` is /proc/<our id>/fd/N (or /dev/fd/N, which the
+// system links there): a descriptor the program holds already.
+std::optional<int> OwnDescriptor(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string base = path.substr(folder.size());
+  int fd = -1;
+  const auto [end, error] = std::from_chars(base.data(), base.data() + base.size(), fd);
+  if (folder.empty() || error != std::errc() || end != base.data() + base.size()) return {};
+  char real[PATH_MAX];
+  if (realpath(folder.c_str(), real) == nullptr) return {};
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/";
+  const std::string_view folderReal = real;
+  if (!folderReal.starts_with(own) || !folderReal.ends_with("/fd")) return {};
+  const std::string_view between = folderReal.substr(own.size());
+  if (between != "fd" && !between.starts_with("task/")) return {};
+  return fd;
+}
+
+// Where the symbolic link `path` points, as a path from where we are.
+std::string FollowLink(const std::string& path) {
+  std::vector<char> target(PATH_MAX);
+  const ssize_t size = readlink(path.c_str(), target.data(), target.size());
+  if (size < 0) throw RunError(path, errno);
+  std::string to(target.data(), static_cast<std::size_t>(size));
+  return to.starts_with('/') ? to : FolderOf(path) + to;
+}
+
+// Gives the temporary file the owner and group of the file it replaces as
+// far as the system lets us, then its mode. A set-user-ID or set-group-ID
+// bit is kept only with the owner or group it was for. Returns 0 or the
+// error number of the failure.
+int KeepOwnerAndMode(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & 07777;
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    mode &= ~S_ISUID;
+    if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~S_ISGID;
+  }
+  return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+bool OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened != fd) return false;
+  }
+  return true;
+}
 
 void Fd::Reset() {
   if (fd_ > STDERR_FILENO) close(fd_);
@@ -67,13 +158,12 @@ void CheckInput(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0) throw RunError(path, errno);
 }
 
-void CheckNotStandardOutput(const std::string& path) {
-  struct stat out = {};
-  if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return;
+void CheckNotHeadingFile(const std::string& headingFile, const std::string& input) {
+  struct stat heading = {};
   struct stat in = {};
-  const int got = path == "-" ? fstat(STDIN_FILENO, &in) : stat(path.c_str(), &in);
-  if (got == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    throw RunError(DisplayName(path), "input file is output file");
+  if (StatInput(headingFile, heading) && StatInput(input, in) && SameFile(heading, in))
+    throw RunError(DisplayName(headingFile),
+                   "heading file is also an input (" + DisplayName(input) + ")");
 }
 
 Fd OpenInput(const std::string& path) {
@@ -92,44 +182,68 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
   }
 }
 
+bool InputPauses(int fd) {
+  struct pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
+  int got = 0;
+  while ((got = poll(&ready, 1, kPauseMilliseconds)) < 0 && errno == EINTR) {
+  }
+  return got == 0;
+}
+
 Output::Output() : fd_(STDOUT_FILENO), name_("standard output") {}
 
 Output::Output(const std::string& path) : name_(path) {
-  fd_ = Fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  mode_t mode = 0;
-  if (fd_.Get() >= 0) {
-    const struct stat st = StatOrThrow(fd_.Get(), path);
-    if (!S_ISREG(st.st_mode)) return;  // a device or a FIFO: written directly
-    mode = st.st_mode & 07777;
-    fd_.Reset();
-    // Through a symbolic link, the file it points to is replaced.
-    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
-                                                           &std::free);
-    if (!real) throw RunError(path, errno);
-    target_ = real.get();
-  } else if (errno == ENOENT) {
-    mode = NewFileMode();
-    target_ = path;
-  } else {
-    throw RunError(path, errno);
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    if (const std::optional<int> own = OwnDescriptor(target)) {
+      fd_ = Fd(fcntl(*own, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+      if (fd_.Get() < 0) throw RunError(path, errno);
+      return;
+    }
+    struct stat st = {};
+    if (lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) throw RunError(path, errno);
+      break;  // a new file, where the last link points
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) throw RunError(path, ELOOP);
+    target = FollowLink(target);
   }
+  Replace(target);
+}
 
-  const std::size_t slash = target_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+// Opens the temporary file that will replace `target`, or `target` itself
+// when it is no regular file.
+void Output::Replace(const std::string& target) {
+  struct stat old = {};
+  fd_ = Fd(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd_.Get() >= 0) {
+    old = StatOrThrow(fd_.Get(), name_);
+    if (!S_ISREG(old.st_mode)) return;  // a device or a FIFO: written directly
+    fd_.Reset();
+  } else if (errno == ENOENT) {
+    old.st_mode = NewFileMode();
+    old.st_uid = static_cast<uid_t>(-1);  // ours
+    old.st_gid = static_cast<gid_t>(-1);  // the one the folder gives
+  } else {
+    throw RunError(name_, errno);
+  }
+  target_ = target;
+
+  const std::string folder = FolderOf(target_);
   const std::string base = target_.substr(folder.size(), 100);
   std::string temp = folder + "." + base + ".quelvaro-XXXXXX";
-  if (temp.size() >= sizeof gTempPath) throw RunError(path, ENAMETOOLONG);
+  if (temp.size() >= sizeof gTempPath) throw RunError(name_, ENAMETOOLONG);
 
   std::memcpy(gTempPath, temp.c_str(), temp.size() + 1);
-  RemoveTempOnInterrupt();
+  RemoveTempOnFatalSignals();
   fd_ = Fd(mkstemp(gTempPath));
-  if (fd_.Get() < 0) throw RunError(path, errno);
+  if (fd_.Get() < 0) throw RunError(name_, errno);
   tempPath_ = gTempPath;
   gHaveTemp = 1;
-  if (fchmod(fd_.Get(), mode) != 0) {
-    const int error = errno;
+  if (const int error = KeepOwnerAndMode(fd_.Get(), old); error != 0) {
     Discard();
-    throw RunError(path, error);
+    throw RunError(name_, error);
   }
 }
 
@@ -141,6 +255,15 @@ void Output::Discard() noexcept {
   unlink(tempPath_.c_str());
   gHaveTemp = 0;
   tempPath_.clear();
+}
+
+void Output::CheckNotInput(const std::string& path) const {
+  if (!tempPath_.empty()) return;
+  struct stat out = {};
+  if (fstat(fd_.Get(), &out) != 0 || !S_ISREG(out.st_mode)) return;
+  struct stat in = {};
+  if (StatInput(path, in) && SameFile(in, out))
+    throw RunError(DisplayName(path), "input file is output file");
 }
 
 void Output::Write(std::string_view data) {

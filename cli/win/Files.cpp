@@ -17,6 +17,10 @@ namespace {
 constexpr int kStdin = 0;
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
+// An input with nothing to read for this long has paused (a person typing,
+// tail -f); one that is only between two writes of a fast writer is ready
+// again much sooner.
+constexpr int kPauseMilliseconds = 20;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The messages are the ones the program gives on Linux, so that a cause
@@ -79,6 +83,10 @@ std::string Cause(const std::string& path, DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return "Cannot allocate memory";
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return "Too many levels of symbolic links";
+    case ERROR_INVALID_HANDLE:
+      return "Bad file descriptor";
     default:
       return SystemMessage(error);
   }
@@ -105,6 +113,30 @@ Fd Adopt(HANDLE handle, int flags, const std::string& name) {
 HANDLE OpenForReading(const std::string& path) {
   return CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Whether two handles are the same file. Wine tells no volume for a standard
+// handle; the file's number then decides alone.
+bool SameFile(HANDLE a, HANDLE b) {
+  FILE_ID_INFO aId = {};
+  FILE_ID_INFO bId = {};
+  if (GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(a, FileIdInfo, &aId, sizeof aId) ||
+      !GetFileInformationByHandleEx(b, FileIdInfo, &bId, sizeof bId))
+    return false;
+  return std::memcmp(&aId.FileId, &bId.FileId, sizeof aId.FileId) == 0 &&
+         (aId.VolumeSerialNumber == bId.VolumeSerialNumber || aId.VolumeSerialNumber == 0 ||
+          bId.VolumeSerialNumber == 0);
+}
+
+// Whether the input `path` ("-": standard input) is the file `handle` is.
+bool IsFile(const std::string& path, HANDLE handle) {
+  if (path == "-") return SameFile(HandleOf(kStdin), handle);
+  const HANDLE in = OpenForReading(path);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  const bool same = SameFile(in, handle);
+  CloseHandle(in);
+  return same;
 }
 
 // The temporary output file, for the console handler to remove when the
@@ -174,6 +206,28 @@ std::string ResolveLink(const std::string& path, DWORD attributes) {
 
 }  // namespace
 
+bool OpenStandardDescriptors() {
+  for (int fd = kStdin; fd <= kStderr; ++fd) {
+    if (_get_osfhandle(fd) != -1) continue;
+    // Opened the other way round, so that using it fails as using the
+    // closed one would.
+    const DWORD access = fd == kStdin ? GENERIC_WRITE : GENERIC_READ;
+    const HANDLE null = CreateFileW(L"NUL", access, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null == INVALID_HANDLE_VALUE) return false;
+    const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(null), _O_BINARY);
+    if (opened < 0) {
+      CloseHandle(null);
+      return false;
+    }
+    if (opened != fd) {
+      const bool moved = _dup2(opened, fd) == 0;
+      _close(opened);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
 void Fd::Reset() {
   if (fd_ > kStderr) _close(fd_);
   fd_ = -1;
@@ -187,23 +241,14 @@ void CheckInput(const std::string& path) {
   if (IsFolder(path)) throw RunError(path, kIsFolder);
 }
 
-void CheckNotStandardOutput(const std::string& path) {
-  const HANDLE out = HandleOf(kStdout);
-  FILE_ID_INFO outId = {};
-  if (GetFileType(out) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandleEx(out, FileIdInfo, &outId, sizeof outId))
-    return;
-  const HANDLE in = path == "-" ? HandleOf(kStdin) : OpenForReading(path);
-  if (in == INVALID_HANDLE_VALUE) return;
-  FILE_ID_INFO inId = {};
-  // Wine tells no volume for a standard handle; the file's number then
-  // decides alone.
-  const bool same = GetFileInformationByHandleEx(in, FileIdInfo, &inId, sizeof inId) &&
-                    std::memcmp(&inId.FileId, &outId.FileId, sizeof inId.FileId) == 0 &&
-                    (inId.VolumeSerialNumber == outId.VolumeSerialNumber ||
-                     inId.VolumeSerialNumber == 0 || outId.VolumeSerialNumber == 0);
-  if (path != "-") CloseHandle(in);
-  if (same) throw RunError(DisplayName(path), "input file is output file");
+void CheckNotHeadingFile(const std::string& headingFile, const std::string& input) {
+  const HANDLE heading = headingFile == "-" ? HandleOf(kStdin) : OpenForReading(headingFile);
+  if (heading == INVALID_HANDLE_VALUE) return;
+  const bool same = IsFile(input, heading);
+  if (headingFile != "-") CloseHandle(heading);
+  if (same)
+    throw RunError(DisplayName(headingFile),
+                   "heading file is also an input (" + DisplayName(input) + ")");
 }
 
 Fd OpenInput(const std::string& path) {
@@ -224,40 +269,69 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
   throw RunError(DisplayName(name), Cause(name, error));
 }
 
+bool InputPauses(int fd) {
+  const HANDLE handle = HandleOf(fd);
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_PIPE:
+      // A pipe cannot be waited on: look into it now and then.
+      for (int waited = 0; waited < kPauseMilliseconds; ++waited) {
+        DWORD ready = 0;
+        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &ready, nullptr)) {
+          // At its end the read returns at once. A pipe that cannot be
+          // looked into (Wine's from a Unix pipe) may pause: what is ready
+          // goes out before each read.
+          const DWORD error = GetLastError();
+          return error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF;
+        }
+        if (ready > 0) return false;
+        Sleep(1);
+      }
+      return true;
+    case FILE_TYPE_CHAR:
+      return true;  // a person typing: each line goes out as it comes
+    default:
+      return false;
+  }
+}
+
 Output::Output() : fd_(kStdout), name_("standard output") {}
 
 Output::Output(const std::string& path) : name_(path) {
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw RunError(path, kIsFolder);
-    const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path, path);
-    if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe: written directly
-      fd_ = Adopt(handle, _O_WRONLY, path);
-      return;
-    }
-    CloseHandle(handle);
-    target_ = ResolveLink(path, attributes);
-  } else if (const DWORD error = GetLastError(); error == ERROR_FILE_NOT_FOUND) {
-    target_ = path;
-  } else {
-    throw RunError(path, Cause(path, error));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND)
+      throw RunError(path, Cause(path, error));
+    Replace(path);  // a new file
+    return;
   }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw RunError(path, kIsFolder);
+  const HANDLE handle =
+      CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path, path);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe: written directly
+    fd_ = Adopt(handle, _O_WRONLY, path);
+    return;
+  }
+  CloseHandle(handle);
+  Replace(ResolveLink(path, attributes));
+}
 
+// Opens the temporary file that will replace `target`.
+void Output::Replace(const std::string& target) {
+  target_ = target;
   std::wstring temp;
   SetConsoleCtrlHandler(RemoveTempAndStop, TRUE);
   const HANDLE handle = CreateTemp(target_, temp);
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(FolderOf(target_) + ".", path);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(FolderOf(target_) + ".", name_);
   if (temp.size() >= std::size(gTempPath)) {
     CloseHandle(handle);
     DeleteFileW(temp.c_str());
-    throw RunError(path, "File name too long");
+    throw RunError(name_, "File name too long");
   }
   std::wmemcpy(gTempPath, temp.c_str(), temp.size() + 1);
   gHaveTemp = true;
   tempPath_ = Narrow(temp);
-  fd_ = Adopt(handle, _O_WRONLY, path);
+  fd_ = Adopt(handle, _O_WRONLY, name_);
 }
 
 Output::~Output() { Discard(); }
@@ -267,6 +341,11 @@ void Output::Discard() noexcept {
   fd_.Reset();
   if (gHaveTemp.exchange(false)) DeleteFileW(gTempPath);
   tempPath_.clear();
+}
+
+void Output::CheckNotInput(const std::string& path) const {
+  if (tempPath_.empty() && IsFile(path, HandleOf(fd_.Get())))
+    throw RunError(DisplayName(path), "input file is output file");
 }
 
 void Output::Write(std::string_view data) {

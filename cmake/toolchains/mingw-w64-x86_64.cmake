@@ -10,5 +10,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Tests and test discovery run the programs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests and test discovery run the programs under Wine. Debian's wine64 runs
+# 64-bit programs by itself; the wine command first tries 32-bit Wine.
+find_program(QUELVARO_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine)
+if(QUELVARO_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUELVARO_WINE64})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+endif()

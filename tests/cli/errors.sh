@@ -14,7 +14,15 @@ bytes '\xef\xbb\xbfa\r\n\0' >bom-nul
 } >late-nul
 bytes 'Name\0Pay' >heading-nul
 bytes '\xef\xbb\xbf\0' >heading-bom-nul
-files=(rows target folder with-nul bom-nul late-nul heading-nul heading-bom-nul)
+bytes '\xff\xfeN\0a\0\r\0\n\0' >utf16le-bom
+bytes '\0N\0a\0\r\0\n' >utf16be
+bytes '\xfe\xffN\0a' >heading-utf16
+bytes 'a\0\0\0b' >nuls
+head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' h >heading-too-large
+ln -s loop1 loop2
+ln -s loop2 loop1
+files=(rows target folder with-nul bom-nul late-nul heading-nul heading-bom-nul utf16le-bom
+  utf16be heading-utf16 nuls heading-too-large loop1 loop2)
 
 # Checks the last run against a status and a message, with -o target given
 # and nothing written anywhere.
@@ -48,6 +56,13 @@ usage_cases=(
   '-H,a,rows,-o,other|--output: At Most 1 required but received 2 '"$usage"
   '-f,-|standard input cannot be both the heading file and an input '"$usage"
   '-f,-,rows,-|standard input cannot be both the heading file and an input '"$usage"
+  '-f|--heading-file: 1 required FILE missing '"$usage"
+  '-H,H,rows,--every|--every: 1 required N missing '"$usage"
+  '-H,H,rows,-o|--output: 1 required FILE missing '"$usage"
+  '-f,,rows|--heading-file: the FILE name is empty '"$usage"
+  '--heading-file=,rows|--heading-file: the FILE name is empty '"$usage"
+  '--header-lines=,rows|--header-lines: expected a whole number of at least 1, not '"'' $usage"
+  '-H,H,--every=,2,rows|--every: expected a whole number of at least 1, not '"'' $usage"
 )
 for case in "${usage_cases[@]}"; do
   IFS='|' read -r arguments message <<<"$case"
@@ -56,6 +71,7 @@ for case in "${usage_cases[@]}"; do
   expect_failure "${arguments[*]}" 2 "quelvaro-cli: $message"
 done
 
+utf16="; it looks like UTF-16, which needs converting to UTF-8 first (iconv -f UTF-16 -t UTF-8)"
 # arguments (split by ,) | message; each also runs with the other inputs
 # fine, so that nothing is written before the failure is found
 runtime_cases=(
@@ -66,16 +82,53 @@ runtime_cases=(
   '-f,folder,rows|folder: Is a directory'
   '-H,H,with-nul|with-nul: not a text file: NUL byte at offset 4'
   '-n,1,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
+  '-n,3,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
+  '-n,2,with-nul|with-nul: not a text file: NUL byte at offset 4'
   '-H,H,late-nul|late-nul: not a text file: NUL byte at offset 300002'
   '-f,heading-nul,rows|heading-nul: not a text file: NUL byte at offset 4'
   '-f,heading-bom-nul,rows|heading-bom-nul: not a text file: NUL byte at offset 3'
+  '-f,/dev/zero,rows|/dev/zero: not a text file: NUL byte at offset 0'
+  '-f,heading-too-large,rows|heading-too-large: too large for a heading (more than 16 MiB)'
+  '-H,H,nuls|nuls: not a text file: NUL byte at offset 1'
+  "-H,H,utf16le-bom|utf16le-bom: not a text file: NUL byte at offset 3$utf16"
+  "-n,1,utf16be|utf16be: not a text file: NUL byte at offset 0$utf16"
+  "-f,heading-utf16,rows|heading-utf16: not a text file: NUL byte at offset 3$utf16"
+  '-f,rows,rows|rows: heading file is also an input (rows)'
+  '-f,/dev/stdin,rows,-|/dev/stdin: heading file is also an input (standard input)'
+  '-f,/dev/stdin|/dev/stdin: heading file is also an input (standard input)'
+  "-H,H,,rows|'': No such file or directory"
+  '-f,loop1,rows|loop1: Too many levels of symbolic links'
 )
+not_on_windows "the cases that name /dev/ files (Linux's devices)"
 for case in "${runtime_cases[@]}"; do
   IFS='|' read -r arguments message <<<"$case"
+  $windows && [[ $arguments == */dev/* ]] && continue
   IFS=',' read -ra arguments <<<"$arguments"
   run "${arguments[@]}" -o target
   expect_failure "${arguments[*]}" 1 "quelvaro-cli: $message"
 done
+
+# An option written --name= has an empty value: it never takes the argument
+# after it (here target) as its value.
+# arguments (split by ,) | message
+empty_value_cases=(
+  '-H,H,--output=,target|--output: the FILE name is empty'
+  '-H,H,-o,,target|--output: the FILE name is empty'
+  '--heading-file=,target|--heading-file: the FILE name is empty'
+)
+for case in "${empty_value_cases[@]}"; do
+  IFS='|' read -r arguments message <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  stdin=rows run "${arguments[@]}"
+  expect_failure "${arguments[*]}" 2 "quelvaro-cli: $message $usage"
+done
+
+# A name that would break the message in two is quoted as the shell would.
+run -H H rows $'two\nlines' $'tab\there' -o target
+expect_failure "a name with a newline" 1 "quelvaro-cli: \$'two\\nlines': No such file or directory"
+run -H H $'it\'s\x01' -o target
+expect_failure "a name with a quote and a control" 1 \
+  "quelvaro-cli: \$'it\\'s\\x01': No such file or directory"
 
 # An -o that cannot be written.
 run -H H rows -o folder
@@ -84,6 +137,12 @@ run -H H rows -o missing/out
 expect_failure "-o in a missing folder" 1 "quelvaro-cli: missing/out: No such file or directory"
 run -H H rows -o rows/out
 expect_failure "-o under a file" 1 "quelvaro-cli: rows/out: Not a directory"
+run -H H rows -o loop1
+expect_failure "-o a loop of links" 1 "quelvaro-cli: loop1: Too many levels of symbolic links"
+if ! $windows; then
+  run -H H rows -o /dev/fd/9
+  expect_failure "-o a descriptor not open" 1 "quelvaro-cli: /dev/fd/9: Bad file descriptor"
+fi
 
 # Every input is looked at before anything is written, on standard output too.
 for missing in missing folder; do
@@ -136,6 +195,25 @@ else
   echo "skipped: the unreadable input (the program is out of nobody's reach)"
 fi
 
+# A standard descriptor closed at start stays unused: the program's own
+# files never take its number, and using it fails as it would.
+"$cli" -H H -o target <&- >out 2>err
+status=$?
+expect_failure "standard input closed" 1 "quelvaro-cli: standard input: Bad file descriptor"
+"$cli" -H H rows - -o target <&- >out 2>err
+status=$?
+expect_failure "standard input closed, among files" 1 \
+  "quelvaro-cli: standard input: Bad file descriptor"
+"$cli" -H H rows >&- 2>err
+status=$?
+expect_status "standard output closed" 1
+expect_err "standard output closed" "quelvaro-cli: standard output: Bad file descriptor"
+"$cli" -n 5 rows -o target 2>&- >out
+status=$?
+expect_status "standard error closed" 0
+[[ -s target ]] && fail "standard error closed: the warning went into the -o file: $(cat target)"
+bytes 'old\r\n' >target
+
 # A full disk, on standard output and through -o.
 "$cli" -H H rows >/dev/full 2>err
 status=$?
@@ -145,5 +223,11 @@ run -H H rows -o /dev/full
 expect_status "-o /dev/full" 1
 expect_err "-o /dev/full" "quelvaro-cli: /dev/full: No space left on device"
 [[ -c /dev/full ]] || fail "-o /dev/full: /dev/full is no longer the device"
+for asked in --help --version; do
+  "$cli" "$asked" >/dev/full 2>err
+  status=$?
+  expect_status "$asked to a full disk" 1
+  expect_err "$asked to a full disk" "quelvaro-cli: standard output: No space left on device"
+done
 
 finish

@@ -59,4 +59,64 @@ for case in "${split_cases[@]}"; do
   expect_out "pieces $pieces" "$result"
 done
 
+# The same for an input's own first lines as its heading (-n): a break cut
+# in two at their end stays one, and the rows start after it.
+# pieces (split by ,) | header lines | result
+header_split_cases=(
+  'h\r,\na\r\n|1|h\r\na\r\n'
+  'h1\r,\nh2\r,\na|2|h1\r\nh2\r\na\r\n'
+  'h\r,,\r\na|1|h\r\n\r\nh\r\na\r\n'
+  'h,1\r\n,a|1|h1\r\na\r\n'
+  '\xef\xbb,\xbfh\r,\na|1|\xef\xbb\xbfh\r\na\r\n'
+  '\n,\r\na\r,b|2|\r\n\r\na\r\n\r\n\r\nb\r\n'
+)
+for case in "${header_split_cases[@]}"; do
+  IFS='|' read -r pieces lines result <<<"$case"
+  IFS=',' read -ra parts <<<"$pieces"
+  mkfifo pipe
+  (for part in "${parts[@]}"; do
+    bytes "$part"
+    sleep 0.1
+  done >pipe) &
+  stdin=pipe run -n "$lines"
+  wait
+  rm pipe
+  expect_out "-n $lines over pieces $pieces" "$result"
+done
+
+# A heading of several MiB, from a file or from each input's first line, is
+# put in its place by the writer; the output is the same as for any heading.
+head -c 3000000 /dev/zero | tr '\0' h >big-heading
+head -c 2500000 /dev/zero | tr '\0' g >big-heading-2
+{
+  cat big-heading
+  bytes '\r\na\r\nb\r\nc'
+} >first
+{
+  bytes '\xef\xbb\xbf'
+  cat big-heading-2
+  bytes '\nd\n'
+} >second
+bytes 'x\r\ny\r\nz\r\n' >rows
+# arguments (split by ,) | the output, with H and G for the two headings
+big_cases=(
+  '-f,big-heading,--every,2,--gap,rows|H\r\nx\r\ny\r\n\r\nH\r\nz\r\n'
+  '-n,1,first,second|H\r\na\r\nH\r\nb\r\nH\r\nc\r\n\xef\xbb\xbfG\r\nd\r\n'
+  '-n,1,--lf,--gap,second,first|\xef\xbb\xbfG\nd\nH\na\n\nH\nb\n\nH\nc\n'
+)
+for case in "${big_cases[@]}"; do
+  IFS='|' read -r arguments result <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  run "${arguments[@]}"
+  expect_status "${arguments[*]}" 0
+  rest=$result
+  while [[ $rest =~ ^([^HG]*)([HG])(.*)$ ]]; do
+    bytes "${BASH_REMATCH[1]}"
+    if [[ ${BASH_REMATCH[2]} == H ]]; then cat big-heading; else cat big-heading-2; fi
+    rest=${BASH_REMATCH[3]}
+  done >expected
+  bytes "$rest" >>expected
+  cmp -s expected out || fail "${arguments[*]}: wrote another output ($(wc -c <out) bytes)"
+done
+
 finish

@@ -1,9 +1,12 @@
 # Memory stays flat however large the input and however long its lines: for
 # inputs of several shapes, a large one takes no more peak memory than a
-# tenth of it, within a margin given as the third argument (KiB).
+# tenth of it, within a margin given as the third argument (KiB). A heading
+# that grows with the input may add the percentage of its length given as the
+# fourth.
 source "$(dirname "$0")/lib.sh"
 only_linux_from_here "peak memory (what /usr/bin/time sees under Wine is Wine's own)"
 margin=$3
+heading_percent=$4
 
 # peak NAME ARGS... < input: the program's peak resident memory in KiB.
 peak() {
@@ -21,6 +24,11 @@ with_heading_line() {
   yes 'ann,1' | head -c "$1"
 }
 empty_rows() { head -c "$1" /dev/zero | tr '\0' '\n'; }
+quoted_cell() {
+  printf 'Name,Note\r\nann,"'
+  yes '多行 "" text' | head -c "$1"
+  printf '"\r\nbob,1\r\n'
+}
 head -c 65536 /dev/zero | tr '\0' h >heading
 
 # shape | command making the input of a size | small size | large size | arguments
@@ -29,6 +37,7 @@ shapes=(
   "one long line|one_line|10000000|100000000|-H 姓名"
   "-n 1 --every 3 --gap|with_heading_line|30000000|300000000|-n 1 --every 3 --gap"
   "a 64 KiB heading over empty rows|empty_rows|400|4000|-f heading"
+  "--csv, one quoted cell of many lines|quoted_cell|10000000|100000000|--csv -n 1"
 )
 for shape in "${shapes[@]}"; do
   IFS='|' read -r name make small large arguments <<<"$shape"
@@ -38,5 +47,20 @@ for shape in "${shapes[@]}"; do
   echo "$name: peak $at_small KiB for $small bytes, $at_large KiB for $large"
   ((at_large <= at_small + margin)) || fail "$name: peak memory grew from $at_small to $at_large KiB"
 done
+
+# A heading taken from an input's long first line is held once: peak memory
+# grows by about the line's length (a string's growth adds up to half again),
+# not by several times it.
+long_first_line() {
+  one_line "$1"
+  printf '\na\nb\nc\n'
+}
+small=10000000
+large=100000000
+at_small=$(long_first_line "$small" | peak "-n 1 over a long first line" -n 1)
+at_large=$(long_first_line "$large" | peak "-n 1 over a long first line" -n 1)
+echo "-n 1 over a long first line: peak $at_small KiB for $small bytes, $at_large KiB for $large"
+((at_large - at_small <= heading_percent * (large - small) / 100 / 1024 + margin)) ||
+  fail "-n 1 over a long first line: peak memory grew from $at_small to $at_large KiB"
 
 finish

@@ -29,7 +29,13 @@ cases=(
   '-n,5,rows|'
   '-H,H,rows,empty,pay2|H\r\na\r\nH\r\nb\r\nH\r\nc\r\nH\r\nd\r\nH\r\ne\r\nH\r\nName\tPay\r\nH\r\nzoe\t3\r\n'
   '-H,,--every,2,pay2|\r\nName\tPay\r\nzoe\t3\r\n'
+  '--heading=,--every,2,pay2|\r\nName\tPay\r\nzoe\t3\r\n'
+  '--heading=,pay2,--every=2|\r\nName\tPay\r\nzoe\t3\r\n'
+  '-H,--heading=,pay2|--heading=\r\nName\tPay\r\n--heading=\r\nzoe\t3\r\n'
+  '--heading,--output=,pay2|--output=\r\nName\tPay\r\n--output=\r\nzoe\t3\r\n'
+  '-H,H,--,--heading=|H\r\nh\r\n'
 )
+bytes 'h' >--heading=
 expect_results "${cases[@]}"
 
 # Standard input among the files, and heading lines taken from each.
@@ -64,6 +70,37 @@ for case in "${heading_files[@]}"; do
   expect_status "heading file '$heading'" 0
   expect_out "heading file '$heading'" "$result"
 done
+
+# Under --lf the heading's own breaks, of any kind, are LF too, whether it
+# comes from -H, -f or an input's first lines; without --lf they stay as given.
+# heading | its lines | result over pay2 with --lf
+lf_headings=(
+  'h1\r\nh2\rh3\nh4|4|h1\nh2\nh3\nh4\nName\tPay\nh1\nh2\nh3\nh4\nzoe\t3\n'
+  'h1\r\r\nh2|3|h1\n\nh2\nName\tPay\nh1\n\nh2\nzoe\t3\n'
+)
+for case in "${lf_headings[@]}"; do
+  IFS='|' read -r heading lines result <<<"$case"
+  printf -v given '%b' "$heading"
+  run -H "$given" --lf pay2
+  expect_out "-H '$heading' --lf" "$result"
+  bytes "$heading" >heading
+  run -f heading --lf pay2
+  expect_out "-f '$heading' --lf" "$result"
+  bytes "$heading\r\nName\tPay\r\nzoe\t3" >with-heading
+  run -n "$lines" --lf with-heading
+  expect_out "-n over '$heading' --lf" "$result"
+done
+bytes 'h1\r\nh2\rh3\nh4' >heading
+run -f heading pay2
+expect_out "-f with mixed breaks, without --lf" \
+  'h1\r\nh2\rh3\nh4\r\nName\tPay\r\nh1\r\nh2\rh3\nh4\r\nzoe\t3\r\n'
+
+# A heading file of up to 16 MiB is taken whole.
+head -c $((16 * 1024 * 1024)) /dev/zero | tr '\0' h >heading
+run -f heading pay2
+expect_status "a 16 MiB heading file" 0
+[[ $(wc -c <out) -eq $((2 * (16 * 1024 * 1024 + 2) + 17)) ]] ||
+  fail "a 16 MiB heading file: wrote $(wc -c <out) bytes"
 
 # "-f -" reads the heading from standard input.
 bytes ' Name\tPay\r\n' >heading

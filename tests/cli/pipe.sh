@@ -16,4 +16,23 @@ for mode in default ignored; do
   [[ ${statuses[0]} -eq $pipe_status ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
 done
 
+# An input that pauses (tail -f log | quelvaro-cli) gets what is ready
+# written before the program waits for more.
+mkfifo feed
+"$cli" -H H <feed >out 2>err &
+pid=$!
+exec 3>feed
+bytes 'a\r\nb' >&3
+bytes 'H\r\na\r\nH\r\nb' >expected
+for ((i = 0; i < 200; i++)); do
+  cmp -s out expected && break
+  sleep 0.05
+done
+cmp -s out expected || fail "a paused input: wrote '$(od -An -c out | tr -s ' ')' while it waited"
+bytes '\r\n' >&3
+exec 3>&-
+wait "$pid"
+expect_out "a paused input, once it ends" 'H\r\na\r\nH\r\nb\r\n'
+rm feed
+
 finish

@@ -33,6 +33,14 @@ mkdir -p "$(dirname "$prefix")"
   "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&-
 ) 9>"$prefix.quelvaro-lock"
 
+# A 32-bit program needs 32-bit Wine, which a kernel without 32-bit support
+# cannot start: the suite is skipped then (77, which CTest reports so).
+if ! "${runner[@]}" "$cli" --version </dev/null >/dev/null 2>&1 && ! wine --version >/dev/null 2>&1
+then
+  echo "skipped: this machine cannot start $(basename "$cli") (no 32-bit Wine here)"
+  exit 77
+fi
+
 # $cli becomes a script outside the test folder that runs the program.
 wrapper_dir=$(mktemp -d)
 trap 'rm -rf "$work" "$wrapper_dir"' EXIT

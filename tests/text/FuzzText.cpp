@@ -1,5 +1,6 @@
 // Differential fuzzing: the fast text rules against their plain references,
-// the streaming interleave against the whole-text one, in bytes and UTF-16.
+// the streaming interleave against the whole-text one, lines and records, in
+// bytes and UTF-16.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,8 @@ void Check(bool ok) {
 
 template <class CharT>
 Text<CharT> StreamInPieces(const Text<CharT>& source, const Text<CharT>& heading,
-                           InterleaveLayout layout, std::size_t piece) {
+                           InterleaveLayout layout, std::size_t piece,
+                           std::optional<std::uint64_t>* unclosed = nullptr) {
   InterleaveStream<CharT> stream(heading, layout);
   Text<CharT> out;
   bool going = true;
@@ -32,6 +34,7 @@ Text<CharT> StreamInPieces(const Text<CharT>& source, const Text<CharT>& heading
   const std::size_t nul = source.find(CharT(0));
   Check(stream.NulOffset() ==
         (nul == Text<CharT>::npos ? std::nullopt : std::optional<std::uint64_t>(nul)));
+  if (unclosed) *unclosed = stream.UnclosedQuoteLine();
   return out;
 }
 
@@ -53,6 +56,22 @@ void CheckRules(const Text<CharT>& source, const Text<CharT>& insert, Interleave
   Check(StreamInPieces(source, insert, layout, piece) == ref::Interleave(source, insert, layout));
 }
 
+// Records: the scanner against the character-at-a-time reading, whole and
+// streamed.
+template <class CharT>
+void CheckRecords(const Text<CharT>& source, const Text<CharT>& insert, InterleaveLayout layout,
+                  std::size_t piece) {
+  namespace ref = quelvaro::reference;
+  const auto delimiter = static_cast<CharT>(*layout.recordDelimiter);
+  const auto expected = ref::SplitRecords(source, delimiter);
+  const auto whole = quelvaro::SplitRecords<CharT>(source, delimiter);
+  Check(whole.records == expected.records && whole.unclosedAt == expected.unclosedAt);
+  std::optional<std::uint64_t> unclosed;
+  Check(StreamInPieces(source, insert, layout, piece, &unclosed) ==
+        ref::Interleave(source, insert, layout));
+  Check(unclosed == expected.unclosedAt);
+}
+
 void CheckTally(const std::string& bytes) {
   const char* first = bytes.data();
   const char* last = first + bytes.size();
@@ -68,7 +87,8 @@ void CheckTally(const std::string& bytes) {
 }  // namespace
 
 // Input: a byte of piece size, a byte of layout, a byte of heading length,
-// then the heading and the source.
+// then the heading and the source. The layout byte also chooses records, with
+// a comma or a TAB between fields, over lines.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::size_t piece = 1 + data[0] % 64;
@@ -84,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckRules<char>(source, insert, layout, piece);
   CheckTally(source);
+  InterleaveLayout records = layout;
+  if (data[1] & 0x04) {
+    records.recordDelimiter = (data[1] & 0x08) ? '\t' : ',';
+    CheckRecords<char>(source, insert, records, piece);
+  }
 
   // The same bytes as UTF-16 units, with the high bytes moved up to lone
   // surrogates so that nothing but the units 0x00 to 0x20 can count as blank.
@@ -93,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return units;
   };
   CheckRules<char16_t>(widen(source), widen(insert), layout, piece);
+  if (records.recordDelimiter) CheckRecords<char16_t>(widen(source), widen(insert), records, piece);
   return 0;
 }

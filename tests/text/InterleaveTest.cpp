@@ -53,6 +53,38 @@ TEST(InterleaveTitleTest, ReusesTheCallersBufferWhateverItHeld) {
   EXPECT_EQ(result, "");
 }
 
+// Texts longer than the stretches the interleave works in, with lines of
+// every length around the register sizes, lines far longer than a stretch,
+// breaks of every kind at stretch ends, and a NUL late in the text; into new
+// buffers, and into buffers in use that were smaller and larger.
+TEST(InterleaveTitleTest, LongTextsMatchTheLineByLineResult) {
+  std::mt19937 random(20261216);
+  std::string mixed;
+  for (int i = 0; mixed.size() < 300000; ++i) {
+    mixed.append(static_cast<std::size_t>(random() % 70), static_cast<char>('a' + i % 26));
+    mixed += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\r" : "\n";
+  }
+  const std::string longLines = std::string(100000, 'x') + "\r\n" + std::string(70000, 'y') +
+                                "\n\n" + std::string(40000, 'z');
+  std::string lateNul = mixed;
+  lateNul[250001] = '\0';
+  std::string result;
+  for (const std::string& source : {mixed, longLines, lateNul, mixed}) {
+    for (const std::string& insert : {""s, "H"s, std::string(33, 'h'), std::string(5000, 'g')}) {
+      std::string expected;
+      for (const std::string& line : SplitLines<char>(source))
+        expected += insert + "\r\n" + line + "\r\n";
+      EXPECT_EQ(InterleaveTitle<char>(source, insert), expected);
+      InterleaveTitle<char>(source, insert, result);
+      EXPECT_EQ(result, expected) << "in a buffer in use";
+      const std::u16string wide(source.begin(), source.end());
+      const std::u16string wideInsert(insert.begin(), insert.end());
+      const std::u16string wideExpected(expected.begin(), expected.end());
+      EXPECT_EQ(InterleaveTitle<char16_t>(wide, wideInsert), wideExpected);
+    }
+  }
+}
+
 TEST(InterleaveTitleTest, KeepsEveryUtf16Unit) {
   const std::u16string source = u"\xD83D\xDE00\t1\r\n\xDC00\n\x0D0A";
   EXPECT_EQ(InterleaveTitle<char16_t>(source, u"\xD800H"),

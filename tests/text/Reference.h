@@ -2,6 +2,8 @@
 // their definitions. The fast code is checked against these.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,13 +48,70 @@ Text<CharT> InterleaveTitle(const Text<CharT>& source, const Text<CharT>& insert
   return result;
 }
 
+template <class CharT>
+struct Records {
+  std::vector<Text<CharT>> records;
+  std::optional<std::uint64_t> unclosedAt;  // the line of the record an open quote is in
+};
+
+// Records a character at a time: a field starts at the start of a record and
+// after each delimiter; a quote there opens a quoted field, in which two
+// quotes are one and a lone quote closes it. Lines are counted to say where
+// an unclosed record began.
+template <class CharT>
+Records<CharT> SplitRecords(const Text<CharT>& text, CharT delimiter) {
+  Records<CharT> result;
+  std::uint64_t line = 1;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != kNul<CharT>) {
+    const std::uint64_t recordLine = line;
+    Text<CharT> record;
+    bool fieldStart = true;
+    bool quoted = false;
+    for (; i < text.size() && text[i] != kNul<CharT>; ++i) {
+      const CharT c = text[i];
+      if (quoted) {
+        if (c == kQuote<CharT>) {
+          if (i + 1 < text.size() && text[i + 1] == kQuote<CharT>) {
+            record += c;
+            ++i;
+          } else {
+            quoted = false;
+          }
+        } else if (c == kCR<CharT> || (c == kLF<CharT> && (i == 0 || text[i - 1] != kCR<CharT>))) {
+          ++line;
+        }
+        record += c;
+        continue;
+      }
+      if (c == kCR<CharT> || c == kLF<CharT>) break;
+      quoted = fieldStart && c == kQuote<CharT>;
+      fieldStart = c == delimiter;
+      record += c;
+    }
+    result.records.push_back(record);
+    if (i == text.size() && quoted) result.unclosedAt = recordLine;
+    if (i < text.size() && text[i] == kCR<CharT>) ++i;
+    if (i < text.size() && text[i] == kLF<CharT>) ++i;
+    ++line;
+  }
+  return result;
+}
+
+// The rows the layout asks for: lines, or records.
+template <class CharT>
+std::vector<Text<CharT>> Rows(const Text<CharT>& source, const InterleaveLayout& layout) {
+  if (!layout.recordDelimiter) return SplitLines(source);
+  return SplitRecords(source, static_cast<CharT>(*layout.recordDelimiter)).records;
+}
+
 // The laid-out interleave: header lines taken off the top, a heading before
 // each group, a gap between groups, and the chosen break.
 template <class CharT>
 Text<CharT> Interleave(const Text<CharT>& source, Text<CharT> heading, InterleaveLayout layout) {
   const Text<CharT> lineBreak =
       layout.lfBreaks ? Text<CharT>{kLF<CharT>} : Text<CharT>{kCR<CharT>, kLF<CharT>};
-  const auto lines = SplitLines(source);
+  const auto lines = Rows(source, layout);
   std::size_t row = 0;
   for (; row < lines.size() && row < layout.headerLines; ++row)
     heading += (row > 0 ? lineBreak : Text<CharT>{}) + lines[row];

@@ -1,7 +1,9 @@
 #include "Application.h"
 
 #include <QMessageBox>
-#include <exception>
+#include <QPushButton>
+#include <new>
+#include <stdexcept>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -15,14 +17,45 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   return true;
 }
 
-void TApplication::HandleException() {
-  QString message;
+void TApplication::HandleException(const QString& command) {
+  QMessageBox box(QMessageBox::Critical, applicationDisplayName(),
+                  FailureMessage(std::current_exception(), command), QMessageBox::Ok,
+                  activeWindow());
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.exec();
+}
+
+namespace {
+
+// What went wrong, as a person reads it, and what the person can do about it.
+struct Cause {
+  QString words;
+  QString advice;
+};
+
+Cause CauseOf(const std::exception_ptr& failure) {
+  const Cause unexpected{QStringLiteral("发生了意外错误"), {}};
+  if (!failure) return unexpected;
   try {
-    throw;
-  } catch (const std::exception& e) {
-    message = QString::fromLocal8Bit(e.what());
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return {QStringLiteral("内存不足"), QStringLiteral("请减少文本后再试。")};
+  } catch (const std::length_error&) {
+    return {QStringLiteral("文本太长"), QStringLiteral("请减少文本后再试。")};
   } catch (...) {
-    message = QStringLiteral("An unknown error occurred.");
+    // A fault of the program rather than of the text: whatever message it
+    // carries names code, not anything the user did.
+    return unexpected;
   }
-  QMessageBox::critical(activeWindow(), applicationDisplayName(), message);
+}
+
+}  // namespace
+
+QString TApplication::FailureMessage(const std::exception_ptr& failure, const QString& command) {
+  const Cause cause = CauseOf(failure);
+  const QString failed = command.isEmpty() ? QStringLiteral("操作未能完成。")
+                                           : QStringLiteral("“%1”未能完成。").arg(command);
+  QString message = cause.words + QStringLiteral("，") + failed;
+  if (!cause.advice.isEmpty()) message += QChar(u'\n') + cause.advice;
+  return message;
 }

@@ -1,9 +1,15 @@
 #include "Unit1.h"
 
+#include <xcb/xcb.h>
+
 #include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 
 #include "Application.h"
@@ -25,6 +31,46 @@ void SubstituteDesignFont() {
                               QStringLiteral("Noto Serif CJK SC")});
 }
 
+// Opens the window with the top left corner of its frame at the given screen
+// pixels, whatever the screen's density. Qt places a window in its own
+// device-independent pixels, which it multiplies by the scale factor
+// (QT_SCALE_FACTOR, or Xft.dpi other than 96): at 144 dpi the design's
+// 283,143 would become 425,215. Only the font and the controls are meant to
+// scale, so the window goes as near as Qt's own pixels come, and on X11 its
+// native window then goes to the exact place before it is mapped. Qt learns
+// the place from the X server, as it does when a window manager moves it.
+void PlaceAt(QWidget& window, QPoint screenPixels) {
+  const qreal scale = window.screen()->devicePixelRatio();
+  window.move(screenPixels / scale);
+  if (scale == 1.0) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  const auto nativeWindow = static_cast<xcb_window_t>(window.winId());
+  const std::uint32_t position[] = {static_cast<std::uint32_t>(screenPixels.x()),
+                                    static_cast<std::uint32_t>(screenPixels.y())};
+  xcb_configure_window(x11->connection(), nativeWindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                       position);
+  xcb_flush(x11->connection());
+}
+
+// Enter and the keypad's Enter press the focused button, as Space does and as
+// people who work on Windows expect. Only a button listens: Enter typed in a
+// box stays a line break there, and no button is the default for it.
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    // Held down, the key presses the button once, as Space does.
+    if (!key->isAutoRepeat()) static_cast<QPushButton*>(watched)->click();
+    return true;
+  }
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -33,7 +79,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   design.setupUi(this);
   // uic sizes a top-level widget but does not place it; the design keeps the
   // place, the top left corner of the frame, in a property of its own.
-  move(property("designedPosition").toPoint());
+  PlaceAt(*this, property("designedPosition").toPoint());
 
   Label1 = design.Label1;
   Memo1 = design.Memo1;
@@ -45,6 +91,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Memo3 = design.Memo3;
   Button4 = design.Button4;
 
+  auto* enterPresses = new EnterPressesButton(this);
+  for (QPushButton* button : {Button1, Button2, Button3, Button4})
+    button->installEventFilter(enterPresses);
+
   Connect(Button1, &TForm1::Button1Click);
   Connect(Button2, &TForm1::Button2Click);
   Connect(Button3, &TForm1::Button3Click);
@@ -53,13 +103,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 // A command that fails, in practice because memory ran out, is reported here,
 // before the exception could unwind through Qt's own code, which is not built
-// to pass exceptions on. TApplication::notify catches what escapes elsewhere.
+// to pass exceptions on; the error box names the command by its button's
+// caption. TApplication::notify catches what escapes elsewhere.
 void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
   connect(button, &QPushButton::clicked, this, [this, button, handler] {
     try {
       (this->*handler)(button);
     } catch (...) {
-      TApplication::HandleException();
+      TApplication::HandleException(button->text());
     }
   });
 }

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -25,9 +26,12 @@
 #include <QTimer>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <vector>
 
 #include "Application.h"
 #include "Memo.h"
@@ -45,6 +49,7 @@ using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 Q_DECLARE_METATYPE(std::u16string)
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -98,6 +103,8 @@ class ErrorBoxWatcher : public QObject {
       seen_ = true;
       text_ = box->text();
       icon_ = box->icon();
+      title_ = box->windowTitle();
+      for (const QAbstractButton* button : box->buttons()) buttons_ << button->text();
       box->reject();
     });
     timer_.start();
@@ -105,6 +112,8 @@ class ErrorBoxWatcher : public QObject {
   bool Seen() const { return seen_; }
   QString Text() const { return text_; }
   QMessageBox::Icon Icon() const { return icon_; }
+  QString Title() const { return title_; }
+  QStringList Buttons() const { return buttons_; }
 
  private:
   QTimer timer_;
@@ -112,6 +121,8 @@ class ErrorBoxWatcher : public QObject {
   bool seen_ = false;
   QString text_;
   QMessageBox::Icon icon_ = QMessageBox::NoIcon;
+  QString title_;
+  QStringList buttons_;
 };
 
 const auto kFailingEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -324,6 +335,93 @@ class WindowTest : public QObject {
     QTest::keyClick(Form().Memo1, Qt::Key_Return);
     QTest::keyClicks(Form().Memo1, QStringLiteral("c"));
     COMPARE_TEXT(Form().Memo1->Text(), u"ab\r\nc"s);
+  }
+
+  void keyPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+  }
+
+  // The key goes to the window as a user's does, and reaches the button that
+  // has the focus; each button runs its command once.
+  void keyPressesTheFocusedButton() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    const QList<QPushButton*> buttons = {Form().Button1, Form().Button2, Form().Button3,
+                                         Form().Button4};
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (QPushButton* button : buttons)
+      clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+    const auto press = [&](QPushButton* button) {
+      button->setFocus();
+      QCOMPARE(QApplication::focusWidget(), button);
+      QTest::keyClick(Form().windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+
+    SetClipboardText(u"a\r\nb\r\n");
+    press(Form().Button1);
+    SetClipboardText(u"\tH\r\n");
+    press(Form().Button2);
+    press(Form().Button3);
+    QGuiApplication::clipboard()->clear();
+    press(Form().Button4);
+
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb\r\n"s);
+    COMPARE_TEXT(Form().Memo2->Text(), u"H"s);
+    COMPARE_TEXT(Form().Memo3->Text(), u"H\r\na\r\nH\r\nb\r\n"s);
+    COMPARE_TEXT(ClipboardText(), u"H\na\nH\nb\n"s);
+    for (const auto& spy : clicks) QCOMPARE(spy->count(), 1);
+  }
+
+  void enterWithAModifierOrHeldDownPressesNothingMore() {
+    Form().Memo1->SetText(u"kept");
+    SetClipboardText(u"new");
+    QSignalSpy clicks(Form().Button1, &QPushButton::clicked);
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    Form().Button1->setFocus();
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
+      QTest::keyClick(Form().windowHandle(), Qt::Key_Return, modifier);
+    QCOMPARE(clicks.count(), 0);
+    COMPARE_TEXT(Form().Memo1->Text(), u"kept"s);
+
+    // Held down: the first press clicks, the repeats do not.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(Form().Button1, &first);
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                       true);
+      QApplication::sendEvent(Form().Button1, &repeat);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(Form().Button1, &release);
+    QCOMPARE(clicks.count(), 1);
+    COMPARE_TEXT(Form().Memo1->Text(), u"new"s);
+  }
+
+  void enterInABoxPressesNoButton() {
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (QPushButton* button : {Form().Button1, Form().Button2, Form().Button3, Form().Button4})
+      clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+    SetClipboardText(u"from the clipboard");
+    for (TMemo* box : {Form().Memo1, Form().Memo2, Form().Memo3}) {
+      box->setFocus();
+      QCOMPARE(QApplication::focusWidget(), box);
+      QTest::keyClick(Form().windowHandle(), 'x');
+      QTest::keyClick(Form().windowHandle(), Qt::Key_Return);
+      QTest::keyClick(Form().windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+      QTest::keyClick(Form().windowHandle(), 'y');
+      COMPARE_TEXT(box->Text(), u"x\r\n\r\ny"s);
+    }
+    for (const auto& spy : clicks) QCOMPARE(spy->count(), 0);
   }
 
   void resizingMovesNothing() {
@@ -596,8 +694,8 @@ class WindowTest : public QObject {
   void exceptionFromAnEventHandlerIsShownAndTheLoopGoesOn_data() {
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QString>("message");
-    QTest::newRow("std::exception") << true << "the handler failed";
-    QTest::newRow("anything else") << false << "An unknown error occurred.";
+    QTest::newRow("std::exception") << true << "发生了意外错误，操作未能完成。";
+    QTest::newRow("anything else") << false << "发生了意外错误，操作未能完成。";
   }
 
   void exceptionFromAnEventHandlerIsShownAndTheLoopGoesOn() {
@@ -634,6 +732,52 @@ class WindowTest : public QObject {
     COMPARE_TEXT(Form().Memo1->Text(), u"b"s);
   }
 
+  void failureMessage_data() {
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    const QString lessText = QStringLiteral("\n请减少文本后再试。");
+    QTest::newRow("out of memory in Process") << std::make_exception_ptr(std::bad_alloc()) << "处理"
+                                              << "内存不足，“处理”未能完成。" + lessText;
+    QTest::newRow("array too large in Paste")
+        << std::make_exception_ptr(std::bad_array_new_length()) << "粘贴"
+        << "内存不足，“粘贴”未能完成。" + lessText;
+    QTest::newRow("string too long in Copy")
+        << std::make_exception_ptr(std::length_error("basic_string::_M_create")) << "复制"
+        << "文本太长，“复制”未能完成。" + lessText;
+    QTest::newRow("other standard failure")
+        << std::make_exception_ptr(std::runtime_error("vector::_M_range_check")) << "处理"
+        << "发生了意外错误，“处理”未能完成。";
+    QTest::newRow("a bad cast") << std::make_exception_ptr(std::bad_cast()) << "粘贴"
+                                << "发生了意外错误，“粘贴”未能完成。";
+    QTest::newRow("not a standard exception") << std::make_exception_ptr(42) << "处理"
+                                              << "发生了意外错误，“处理”未能完成。";
+    QTest::newRow("out of memory outside a command")
+        << std::make_exception_ptr(std::bad_alloc()) << ""
+        << "内存不足，操作未能完成。" + lessText;
+    QTest::newRow("no exception at all") << std::exception_ptr() << ""
+                                         << "发生了意外错误，操作未能完成。";
+  }
+
+  void failureMessage() {
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    QCOMPARE(TApplication::FailureMessage(failure, command), message);
+  }
+
+  void errorBoxSpeaksTheWindowsLanguage() {
+    FailingReceiver failing(true);
+    ErrorBoxWatcher watcher;
+    QCoreApplication::postEvent(&failing, new QEvent(kFailingEvent));
+    QTRY_VERIFY(watcher.Seen());
+    QCOMPARE(watcher.Icon(), QMessageBox::Critical);
+    QCOMPARE(watcher.Buttons(), QStringList({"确定"}));
+    // No title of the program's own: the platform's default, the program's name.
+    QCOMPARE(watcher.Title(), QGuiApplication::applicationDisplayName());
+    QVERIFY(!watcher.Title().isEmpty());
+  }
+
   void outOfMemoryInProcess() {
 #ifdef QUELVARO_ASAN
     QSKIP("AddressSanitizer ends the program when memory runs out instead of throwing");
@@ -667,7 +811,7 @@ class WindowTest : public QObject {
     QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
 
     QVERIFY(seen);
-    QVERIFY2(text.contains(QStringLiteral("bad_alloc")), qPrintable(text));
+    QCOMPARE(text, QStringLiteral("内存不足，“处理”未能完成。\n请减少文本后再试。"));
     COMPARE_TEXT(Form().Memo1->Text(), sourceBefore);
     COMPARE_TEXT(Form().Memo2->Text(), insertBefore);
     COMPARE_TEXT(Form().Memo3->Text(), u""s);

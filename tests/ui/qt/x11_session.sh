@@ -1,0 +1,96 @@
+# shellcheck shell=bash
+# Helpers for driving the real program on a private X server: sourced by the
+# end-to-end scripts. The caller sets `work` to an empty directory of its own
+# and may set `program_pid` and `clip_pid`; cleanup ends what is still running.
+
+: "${work:?the sourcing script sets work to an empty directory of its own}"
+
+xvfb_pid=
+program_pid=
+clip_pid=
+window=
+
+cleanup() {
+  set +e
+  local pid
+  for pid in "$clip_pid" "$program_pid" "$xvfb_pid"; do
+    if [[ -n "$pid" ]]; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  rm -rf "$work"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; cat "$log"; } >&2
+  done
+  exit 1
+}
+
+# Runs the command until it succeeds, at most TRIES times 0.1 s apart.
+retry() {
+  local tries=$1
+  shift
+  for ((try = 0; try < tries; try++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+clipboard_is() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"; }
+find_window() {  # title pattern
+  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]
+}
+
+# Starts Xvfb with one screen of the given size and points DISPLAY and Qt at
+# it. The server keeps the root window's properties when a client leaves.
+start_xvfb() {  # WIDTHxHEIGHTxDEPTH
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1" -noreset -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  retry 300 line_written "$work/display" || fail "Xvfb did not start"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+}
+
+# Offers the file's text on the clipboard, the way another program's copy does.
+offer() {
+  xclip -selection clipboard -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
+  clip_pid=$!
+  retry 100 clipboard_is "$1" || fail "xclip did not take the clipboard"
+}
+
+# Copy takes the clipboard over from xclip, which then ends; what the program
+# puts there is read back and compared with what is expected.
+expect_copied() {  # expected file, what
+  retry 300 not_running "$clip_pid" || fail "$2: the program did not take the clipboard"
+  wait "$clip_pid" 2>/dev/null || true
+  clip_pid=
+  xclip -selection clipboard -o >"$work/copied" || fail "$2: cannot read the clipboard"
+  cmp -s "$work/copied" "$1" || {
+    echo "expected:" >&2
+    od -c "$1" >&2
+    echo "copied:" >&2
+    od -c "$work/copied" >&2
+    fail "$2: the clipboard does not hold the result"
+  }
+}
+
+# Asks the window to close and expects the program to end with exit code 0.
+close_and_expect_success() {  # x_close_window, what
+  "$1" "$window" || fail "$2: cannot ask the window to close"
+  retry 300 not_running "$program_pid" || fail "$2: the program did not end when its window closed"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [[ $status -eq 0 ]] || fail "$2: the program ended with exit code $status"
+}

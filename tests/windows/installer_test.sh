@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The installer, silently, as the current user: it installs the programs,
+# the Start-menu entry and the entry under Apps; the entry opens the window;
+# the uninstaller, silently too, leaves nothing behind.
+# Usage: installer_test.sh EMULATOR INSTALLER VERSION FILES_DIR
+# FILES_DIR holds the files the installer should install.
+source "$(dirname "$0")/lib.sh"
+wine=$1 installer=$2 version=$3 files=$4
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvaro'
+
+# unix_path WINDOWS_PATH: where Wine keeps it.
+unix_path() { "$wine" winepath -u "$1" </dev/null 2>/dev/null | strip_cr; }
+# folder_of VARIABLE: the Unix path of a folder that Windows names in VARIABLE.
+folder_of() { unix_path "$("$wine" cmd /c echo "%$1%" </dev/null 2>/dev/null | strip_cr)"; }
+registered() { "$wine" reg query "$key" /v "$1" </dev/null >reg.out 2>&1 && strip_cr <reg.out; }
+# Everything in the user's folders, but the temporary ones.
+profile_files() {
+  find "$profile" -path "$profile/Temp" -prune -o -path "$profile/AppData/Local/Temp" -prune \
+    -o -print | sort
+}
+
+profile=$(folder_of USERPROFILE)
+instdir="$(folder_of LOCALAPPDATA)/Programs/Quelvaro"
+shortcut="$(folder_of APPDATA)/Microsoft/Windows/Start Menu/Programs/Quelvaro.lnk"
+[[ "$instdir" == /* && "$shortcut" == /* ]] || fail "no user folders in the Wine prefix"
+if [[ -e "$instdir" || -e "$shortcut" ]]; then
+  echo "removing what an earlier run left" >&2
+  rm -rf "$instdir" "$shortcut"
+fi
+cleanups+=('rm -rf "$instdir" "$shortcut"; "$wine" reg delete "$key" /f >/dev/null 2>&1 </dev/null')
+profile_files >before
+
+"$wine" "$installer" /S </dev/null >install.log 2>&1 || fail "the installer failed: $(cat install.log)"
+for file in "$files"/*; do
+  cmp -s "$file" "$instdir/$(basename "$file")" || fail "$(basename "$file") not installed as built"
+done
+[[ -f "$instdir/Uninstall.exe" ]] || fail "no uninstaller"
+[[ -f "$shortcut" ]] || fail "no Start-menu entry"
+registered DisplayVersion | grep -q "$version" || fail "not listed under Apps with version $version"
+registered QuietUninstallString | grep -q 'Uninstall.exe" /S' || fail "no quiet uninstall command"
+
+if [[ -f "$instdir/quelvaro-cli.exe" ]]; then
+  "$wine" "$instdir/quelvaro-cli.exe" --version </dev/null 2>&1 | strip_cr >out
+  grep -q "$version" out || fail "the installed quelvaro-cli.exe --version says: $(cat out)"
+fi
+
+# The Start-menu entry opens the window, on a private X server.
+: >display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
+xvfb_pid=$!
+cleanups+=('kill "$xvfb_pid" 2>/dev/null')
+line_written() { [[ -n "$(head -n1 display)" ]]; }
+if wait_until 30 line_written; then
+  export DISPLAY=":$(head -n1 display)"
+  window_shown() { xdotool search --name '^Quelvaro$' >/dev/null 2>&1; }
+  window_gone() { ! window_shown; }
+  # Its output goes to a log: the program and Wine's desktop may outlive this test.
+  "$wine" start "$("$wine" winepath -w "$shortcut" </dev/null 2>/dev/null | strip_cr)" \
+    </dev/null >window.log 2>&1
+  if wait_until 60 window_shown; then
+    "$wine" taskkill /im quelvaro.exe </dev/null >>window.log 2>&1
+    wait_until 30 window_gone || fail "the window did not close when asked to"
+  else
+    fail "the Start-menu entry opened no window called Quelvaro: $(cat window.log)"
+  fi
+else
+  fail "Xvfb did not start"
+fi
+
+# The uninstaller runs from a copy of itself in the temporary folder, and the
+# command that starts it returns at once. That copy stays there: Windows
+# deletes it at the next start only for an administrator.
+"$wine" "$instdir/Uninstall.exe" /S </dev/null >uninstall.log 2>&1 || fail "the uninstaller failed"
+folder_gone() { [[ ! -e "$instdir" ]]; }
+wait_until 60 folder_gone || fail "left in the program folder: $(ls "$instdir")"
+[[ ! -e "$shortcut" ]] || fail "the Start-menu entry is left"
+[[ -z "$(registered DisplayName)" ]] || fail "still listed under Apps"
+profile_files >after
+comm -13 before after >left
+[[ ! -s left ]] || fail "left in the user's folders: $(cat left)"
+finish

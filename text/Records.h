@@ -1,0 +1,83 @@
+// Rows read the way spreadsheets write them in CSV and tab-separated text: a
+// field that begins with a double quote runs to its closing quote ("" stands
+// for one quote inside it) and may hold line breaks, so a row (a record) ends
+// at the first break outside quotes. A quote anywhere else is an ordinary
+// character, and text after a closing quote up to the next delimiter belongs
+// to the same field. Records keep every character, quotes and inner breaks
+// included; only the break that ends a record is left out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Lines.h"
+
+namespace quelvaro {
+
+template <class CharT>
+constexpr CharT kQuote = CharT('"');
+
+// Finds where records end, a piece of text at a time. It keeps what it needs
+// between pieces (whether a quoted field is open, and where), never the text.
+template <class CharT>
+class RecordScanner {
+ public:
+  explicit RecordScanner(CharT delimiter) : delimiter_(delimiter) {}
+
+  // The first break that ends the current record, or NUL, in [p, end); end
+  // when the record goes on past the piece. Breaks inside quotes are skipped
+  // (and counted as lines).
+  const CharT* FindEnd(const CharT* p, const CharT* end);
+
+  // The break FindEnd found has been taken: the next record begins.
+  void EndRecord() {
+    state_ = State::kFieldStart;
+    recordLine_ = ++line_;
+  }
+
+  // Whether the text so far ends inside a quoted field.
+  bool InQuotes() const { return state_ == State::kQuoted; }
+
+  // The line the current record began on, counting from 1; CR, LF and CR LF
+  // each end a line, inside quotes too.
+  std::uint64_t RecordLine() const { return recordLine_; }
+
+ private:
+  enum class State {
+    kFieldStart,    // at the start of a field: a quote here opens a quoted field
+    kUnquoted,      // inside a field that was not opened by a quote
+    kQuoted,        // inside quotes
+    kQuoteInQuoted  // after a quote inside quotes: it closes them, unless a second one follows
+  };
+
+  CharT delimiter_;
+  State state_ = State::kFieldStart;
+  bool crInQuotes_ = false;  // the last unit read inside quotes was CR
+  std::uint64_t line_ = 1;
+  std::uint64_t recordLine_ = 1;
+};
+
+// The first CR, LF, NUL or double quote in [first, last), or last.
+const char* FindBreakQuoteOrNul(const char* first, const char* last);
+const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last);
+
+// The records of a whole text, as the streaming interleave reads them.
+template <class CharT>
+struct SplitRecordsResult {
+  std::vector<Text<CharT>> records;
+  // When the text ends inside a quoted field: the line its record began on.
+  // That record is the last one in `records`, as far as it goes.
+  std::optional<std::uint64_t> unclosedAt;
+};
+
+// Like SplitLines, a NUL ends the text and a break at the very end adds no record.
+template <class CharT>
+SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter);
+
+extern template class RecordScanner<char>;
+extern template class RecordScanner<char16_t>;
+extern template SplitRecordsResult<char> SplitRecords(TextView<char>, char);
+extern template SplitRecordsResult<char16_t> SplitRecords(TextView<char16_t>, char16_t);
+
+}  // namespace quelvaro

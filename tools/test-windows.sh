@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs, 64-bit and 32-bit, with mingw-w64 and runs
+# their tests under Wine. Installs what is missing first.
+# Usage: tools/test-windows.sh [COUNT_FILE]
+# COUNT_FILE, if given, receives the number of tests that passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh tools/packages-run.txt tools/packages-test.txt tools/packages-windows.txt
+
+jobs=$(nproc)
+mkdir -p build
+export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+# Debian's wine command starts 32-bit Wine first; wine64 runs 64-bit programs
+# by itself.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine_log=$PWD/build/wine.log
+
+# Wine's server and its services outlive the programs that start them, keeping
+# whatever those had open. Started here with nothing but a log open, they
+# cannot hold the pipe from CTest to tee, which would wait for them to exit.
+mkdir -p "$WINEPREFIX"
+wineserver -k </dev/null >>"$wine_log" 2>&1 || true  # one left from an earlier run
+wineserver -p </dev/null >>"$wine_log" 2>&1
+trap 'wineserver -k </dev/null >>"$wine_log" 2>&1 || true' EXIT
+echo "=== Wine prefix $WINEPREFIX"
+# No Mono and no Gecko: no program here needs them, and wineboot would offer
+# to download them.
+WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot --init </dev/null >>"$wine_log" 2>&1
+
+passed=0
+run_preset() {  # preset
+  local dir="build/$1"
+  echo "=== $dir"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs" | tee "$dir/ctest.log"
+  local count
+  count=$(sed -n 's/.* 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
+  passed=$((passed + ${count:-0}))
+}
+
+run_preset windows-x64
+run_preset windows-x86
+if ! wine --version >/dev/null 2>&1; then
+  echo "NOTE: this machine runs no 32-bit programs, so 32-bit Wine cannot start here:" \
+    "the 32-bit Windows programs were built, but only the tests that do not run them ran."
+fi
+echo "windows: $passed passed, 0 failed"
+if [[ $# -gt 0 ]]; then echo "$passed" >"$1"; fi
