@@ -1,15 +1,34 @@
-// How long the window takes over the commands on a large paste, on the
-// offscreen platform. BM_Process runs Process on a shown window; next to it,
-// BM_SetResultText merely puts the same result into a box of the same size,
-// the least any way of showing the result can cost. BM_PasteSource pastes the
-// rows into the source box.
+// How long the window takes over its commands on a whole sheet of rows, on the
+// offscreen platform, side by side with Qt's QPlainTextEdit doing the same.
+//
+// On 200,000 rows: Paste into the source box, Process and Copy, each in the
+// window (/window) and in three QPlainTextEdit boxes of the same size and font
+// (/QPlainTextEdit). BM_SetResultText merely puts Process's result into the
+// result box, the least any way of showing the result can cost. On 1,048,576
+// rows, the most a spreadsheet holds, the three commands once each, with the
+// program's peak memory so far (peak_MiB) next to the size of the text. Last,
+// the processor time the idle window takes with the caret blinking in a line
+// of 1 MB (cpu_per_wall, a share of one core), and a keystroke in that line.
+//
+// The ratios the goals are set in go to standard error after the run:
+// Paste, Process and Copy at least 10x faster than QPlainTextEdit, Process
+// within 1.3x of BM_SetResultText.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "Application.h"
 #include "Interleave.h"
@@ -18,92 +37,357 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kRows = 200000;
+constexpr int kSheetRows = 1048576;
 
 QString ToQString(const std::u16string& text) {
   return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-// 100,000 spreadsheet rows of mixed ASCII and CJK cells, about 60 bytes each
-// in UTF-8, with CR LF breaks as a spreadsheet copies them.
-const std::u16string& Source() {
-  static const std::u16string source = [] {
-    const char16_t* const names[] = {u"张伟", u"李娜", u"王芳", u"刘洋", u"陈静", u"Smith"};
-    const char16_t* const departments[] = {u"销售部", u"财务部", u"技术部", u"行政部"};
-    std::u16string text;
-    for (int i = 0; i < kRows; ++i) {
-      const QString row = QStringLiteral("%1\t%2\t%3\t2024-%4-%5\t%6.00\t%7.50\tA%8\r\n")
-                              .arg(100000 + i)
-                              .arg(QString::fromUtf16(names[i % 6]))
-                              .arg(QString::fromUtf16(departments[i % 4]))
-                              .arg(1 + i % 12, 2, 10, QChar(u'0'))
-                              .arg(1 + i % 28, 2, 10, QChar(u'0'))
-                              .arg(5000 + (i * 37) % 9000)
-                              .arg(100 + (i * 13) % 2000)
-                              .arg(10000 + (i * 7) % 90000);
-      text.append(reinterpret_cast<const char16_t*>(row.utf16()),
-                  static_cast<std::size_t>(row.size()));
-    }
-    return text;
-  }();
-  return source;
+std::u16string ToU16(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// Spreadsheet rows of mixed ASCII and CJK cells, about 60 bytes each in UTF-8,
+// with CR LF breaks as a spreadsheet copies them.
+std::u16string MakeRows(int rows) {
+  const char16_t* const names[] = {u"张伟", u"李娜", u"王芳", u"刘洋", u"陈静", u"Smith"};
+  const char16_t* const departments[] = {u"销售部", u"财务部", u"技术部", u"行政部"};
+  std::u16string text;
+  for (int i = 0; i < rows; ++i) {
+    const QString row = QStringLiteral("%1\t%2\t%3\t2024-%4-%5\t%6.00\t%7.50\tA%8\r\n")
+                            .arg(100000 + i)
+                            .arg(QString::fromUtf16(names[i % 6]))
+                            .arg(QString::fromUtf16(departments[i % 4]))
+                            .arg(1 + i % 12, 2, 10, QChar(u'0'))
+                            .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                            .arg(5000 + (i * 37) % 9000)
+                            .arg(100 + (i * 13) % 2000)
+                            .arg(10000 + (i * 7) % 90000);
+    text.append(reinterpret_cast<const char16_t*>(row.utf16()),
+                static_cast<std::size_t>(row.size()));
+  }
+  return text;
+}
+
+const std::u16string& Rows(int rows) {
+  static std::map<int, std::u16string> made;
+  auto found = made.find(rows);
+  if (found == made.end()) found = made.emplace(rows, MakeRows(rows)).first;
+  return found->second;
 }
 
 // A heading row of 40 bytes in UTF-8.
 const std::u16string kHeading = u"序号\t姓名\t部门\t日期\t工资\tbonus";
 
-void SetCounters(benchmark::State& state) {
-  state.counters["rows"] = kRows;
-  state.counters["source_bytes"] = static_cast<double>(ToQString(Source()).toUtf8().size());
-  state.counters["heading_bytes"] = static_cast<double>(ToQString(kHeading).toUtf8().size());
+// Mean seconds per iteration of each measured step, for the ratios: the time
+// the window is frozen, and the processor time of the program, which other
+// programs on a busy machine do not stretch.
+std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
 }
 
-void ShowWindow(TForm1& form) {
-  form.show();
-  QCoreApplication::processEvents();
+std::map<std::string, double>& CpuSecondsOf() {
+  static std::map<std::string, double> seconds;
+  return seconds;
 }
 
-void BM_Process(benchmark::State& state) {
-  TForm1 form;
-  ShowWindow(form);
-  form.Memo1->SetText(Source());
-  form.Memo2->SetText(kHeading);
-  QCoreApplication::processEvents();
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Runs the step as many times as the benchmark asks, each followed by the
+// events it leaves (painting included), and keeps its mean time under key.
+double CpuSeconds();
+
+template <class Step>
+void Measure(benchmark::State& state, const std::string& key, Step&& step) {
+  double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
-    form.Button3Click(form.Button3);
-    QCoreApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    step();
+    Settle();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu += CpuSeconds() - cpuStart;
   }
-  if (form.Memo3->document()->blockCount() != 2 * kRows + 1) state.SkipWithError("wrong result");
-  SetCounters(state);
+  Seconds()[key] = total / static_cast<double>(state.iterations());
+  CpuSecondsOf()[key] = cpu / static_cast<double>(state.iterations());
+}
+
+void SetCounters(benchmark::State& state, int rows) {
+  state.counters["rows"] = rows;
+  state.counters["source_bytes"] = static_cast<double>(ToQString(Rows(rows)).toUtf8().size());
+}
+
+// The window, shown.
+struct Window {
+  TForm1 form;
+  Window() {
+    form.show();
+    Settle();
+  }
+};
+
+// Three QPlainTextEdit boxes where the window has its boxes, set as the
+// window's boxes are: no wrapping, both scroll bars, the window's font.
+struct PlainTextWindow {
+  QWidget widget;
+  QPlainTextEdit* source;
+  QPlainTextEdit* insert;
+  QPlainTextEdit* result;
+  PlainTextWindow() {
+    TForm1 design;
+    widget.setFont(design.font());
+    widget.resize(design.size());
+    source = Box(design.Memo1->geometry());
+    insert = Box(design.Memo2->geometry());
+    result = Box(design.Memo3->geometry());
+    widget.show();
+    Settle();
+  }
+  QPlainTextEdit* Box(const QRect& geometry) {
+    auto* box = new QPlainTextEdit(&widget);
+    box->setGeometry(geometry);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return box;
+  }
+  void Process() {
+    result->clear();
+    const std::u16string text = ToU16(source->toPlainText());
+    const std::u16string heading = ToU16(insert->toPlainText());
+    result->setPlainText(ToQString(quelvaro::InterleaveTitle<char16_t>(text, heading)));
+  }
+};
+
+void SetClipboard(const std::u16string& text) {
+  QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+// --- 200,000 rows ---------------------------------------------------------
+
+void BM_Paste_window(benchmark::State& state) {
+  Window window;
+  SetClipboard(Rows(kRows));
+  Measure(state, "paste/window", [&] { window.form.Button1Click(window.form.Button1); });
+  if (window.form.Memo1->lines() != kRows + 1) state.SkipWithError("wrong paste");
+  SetCounters(state, kRows);
+}
+
+void BM_Paste_QPlainTextEdit(benchmark::State& state) {
+  PlainTextWindow window;
+  SetClipboard(Rows(kRows));
+  Measure(state, "paste/QPlainTextEdit", [&] {
+    window.source->clear();
+    window.source->paste();
+  });
+  if (window.source->blockCount() != kRows + 1) state.SkipWithError("wrong paste");
+  SetCounters(state, kRows);
+}
+
+void BM_Process_window(benchmark::State& state) {
+  Window window;
+  window.form.Memo1->SetText(Rows(kRows));
+  window.form.Memo2->SetText(kHeading);
+  Settle();
+  Measure(state, "process/window", [&] { window.form.Button3Click(window.form.Button3); });
+  if (window.form.Memo3->lines() != 2 * kRows + 1) state.SkipWithError("wrong result");
+  SetCounters(state, kRows);
+}
+
+void BM_Process_QPlainTextEdit(benchmark::State& state) {
+  PlainTextWindow window;
+  window.source->setPlainText(ToQString(Rows(kRows)));
+  window.insert->setPlainText(ToQString(kHeading));
+  Settle();
+  Measure(state, "process/QPlainTextEdit", [&] { window.Process(); });
+  if (window.result->blockCount() != 2 * kRows + 1) state.SkipWithError("wrong result");
+  SetCounters(state, kRows);
 }
 
 void BM_SetResultText(benchmark::State& state) {
-  TForm1 form;
-  ShowWindow(form);
-  const QString result = ToQString(quelvaro::InterleaveTitle<char16_t>(Source(), kHeading));
-  for (auto _ : state) {
-    form.Memo3->setPlainText(result);
-    QCoreApplication::processEvents();
-  }
-  if (form.Memo3->document()->blockCount() != 2 * kRows + 1) state.SkipWithError("wrong result");
-  SetCounters(state);
+  Window window;
+  const QString result = ToQString(quelvaro::InterleaveTitle<char16_t>(Rows(kRows), kHeading));
+  const QByteArray utf8 = result.toUtf8();
+  Measure(state, "set result", [&] {
+    window.form.Memo3->clear();
+    window.form.Memo3->AppendUtf8(std::string_view(utf8.constData(), utf8.size()));
+  });
+  if (window.form.Memo3->lines() != 2 * kRows + 1) state.SkipWithError("wrong result");
+  SetCounters(state, kRows);
 }
 
-void BM_PasteSource(benchmark::State& state) {
-  TForm1 form;
-  ShowWindow(form);
-  QGuiApplication::clipboard()->setText(ToQString(Source()));
-  for (auto _ : state) {
-    form.Button1Click(form.Button1);
-    QCoreApplication::processEvents();
-  }
-  if (form.Memo1->document()->blockCount() != kRows + 1) state.SkipWithError("wrong paste");
-  SetCounters(state);
+void BM_Copy_window(benchmark::State& state) {
+  Window window;
+  window.form.Memo1->SetText(Rows(kRows));
+  window.form.Memo2->SetText(kHeading);
+  window.form.Button3Click(window.form.Button3);
+  Settle();
+  Measure(state, "copy/window", [&] { window.form.Button4Click(window.form.Button4); });
+  if (QGuiApplication::clipboard()->text().size() < 2 * kRows) state.SkipWithError("no copy");
+  SetCounters(state, kRows);
 }
 
-BENCHMARK(BM_Process)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SetResultText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PasteSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Copy leaves the text on the clipboard in the box's form and converts it
+// when a program reads it; this is Copy and one such read.
+void BM_CopyAndRead_window(benchmark::State& state) {
+  Window window;
+  window.form.Memo1->SetText(Rows(kRows));
+  window.form.Memo2->SetText(kHeading);
+  window.form.Button3Click(window.form.Button3);
+  Settle();
+  qsizetype read = 0;
+  Measure(state, "copy and read/window", [&] {
+    window.form.Button4Click(window.form.Button4);
+    read = QGuiApplication::clipboard()->text().size();
+  });
+  if (read < 2 * kRows) state.SkipWithError("no copy");
+  SetCounters(state, kRows);
+}
+
+void BM_Copy_QPlainTextEdit(benchmark::State& state) {
+  PlainTextWindow window;
+  window.source->setPlainText(ToQString(Rows(kRows)));
+  window.insert->setPlainText(ToQString(kHeading));
+  window.Process();
+  Settle();
+  Measure(state, "copy/QPlainTextEdit", [&] {
+    window.result->selectAll();
+    window.result->copy();
+  });
+  if (QGuiApplication::clipboard()->text().size() < 2 * kRows) state.SkipWithError("no copy");
+  SetCounters(state, kRows);
+}
+
+// --- a whole sheet --------------------------------------------------------
+
+Window& SheetWindow() {
+  static Window* window = new Window;
+  return *window;
+}
+
+void SheetCounters(benchmark::State& state) {
+  SetCounters(state, kSheetRows);
+  state.counters["peak_MiB"] = PeakMiB();
+}
+
+void BM_Sheet_1_Paste(benchmark::State& state) {
+  TForm1& form = SheetWindow().form;
+  SetClipboard(Rows(kSheetRows));
+  Measure(state, "sheet paste", [&] { form.Button1Click(form.Button1); });
+  if (form.Memo1->lines() != kSheetRows + 1) state.SkipWithError("wrong paste");
+  QGuiApplication::clipboard()->setText(ToQString(kHeading));
+  form.Button2Click(form.Button2);
+  SheetCounters(state);
+}
+
+void BM_Sheet_2_Process(benchmark::State& state) {
+  TForm1& form = SheetWindow().form;
+  Measure(state, "sheet process", [&] { form.Button3Click(form.Button3); });
+  if (form.Memo3->lines() != 2 * kSheetRows + 1) state.SkipWithError("wrong result");
+  SheetCounters(state);
+}
+
+void BM_Sheet_3_Copy(benchmark::State& state) {
+  TForm1& form = SheetWindow().form;
+  Measure(state, "sheet copy", [&] { form.Button4Click(form.Button4); });
+  if (QGuiApplication::clipboard()->text().size() < 2 * kSheetRows) state.SkipWithError("no copy");
+  SheetCounters(state);
+  QGuiApplication::clipboard()->clear();
+}
+
+// --- the caret in a line of 1 MB ------------------------------------------
+
+struct LongLineWindow {
+  Window window;
+  TMemo& box;
+  explicit LongLineWindow(std::size_t length = std::size_t{1} << 20) : box(*window.form.Memo1) {
+    box.SetText(std::u16string(length, u'x'));
+    QApplication::setActiveWindow(&window.form);
+    box.setFocus();
+    box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(length / 2));
+    Settle();
+  }
+};
+
+// Two seconds of the event loop, woken every few milliseconds as a busy
+// desktop wakes it: the caret blinks several times meanwhile.
+void MeasureIdle(benchmark::State& state, std::size_t length) {
+  LongLineWindow window(length);
+  double cpu = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    const double cpuStart = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cpu += CpuSeconds() - cpuStart;
+    wall += static_cast<double>(timer.elapsed()) / 1000.0;
+  }
+  if (!window.box.hasFocus()) state.SkipWithError("the box has no focus");
+  state.counters["cpu_per_wall"] = cpu / wall;
+}
+
+void BM_IdleCaretInLongLine(benchmark::State& state) { MeasureIdle(state, std::size_t{1} << 20); }
+
+// The same with the caret in a line of ten characters, for comparison.
+void BM_IdleCaretInShortLine(benchmark::State& state) { MeasureIdle(state, 10); }
+
+void BM_KeystrokeInLongLine(benchmark::State& state) {
+  LongLineWindow window;
+  Measure(state, "keystroke", [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&window.box, &press);
+  });
+  if (window.box.Text().size() <= (1u << 20)) state.SkipWithError("nothing typed");
+}
+
+// The whole sheet first, so that its peak memory is the window's alone.
+BENCHMARK(BM_Sheet_1_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sheet_2_Process)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sheet_3_Copy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Paste_window)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Paste_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Process_window)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SetResultText)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Process_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Copy_window)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CopyAndRead_window)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Copy_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IdleCaretInLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleCaretInShortLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KeystrokeInLongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void PrintRatio(const char* what, const std::string& slow, const std::string& fast,
+                const char* goal) {
+  const auto& wall = Seconds();
+  const auto& cpu = CpuSecondsOf();
+  if (!wall.count(slow) || !wall.count(fast) || wall.at(fast) <= 0 || cpu.at(fast) <= 0) return;
+  std::fprintf(stderr, "%-36s %7.2fx  %7.2fx  (%s)\n", what, wall.at(slow) / wall.at(fast),
+               cpu.at(slow) / cpu.at(fast), goal);
+}
 
 }  // namespace
 
@@ -113,6 +397,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  // Standard error, so that --benchmark_format=json stays JSON.
+  std::fprintf(stderr, "\n200,000 rows, the window against QPlainTextEdit:\n");
+  std::fprintf(stderr, "%-36s %8s  %8s\n", "", "time", "cpu");
+  PrintRatio("Paste: QPlainTextEdit / window", "paste/QPlainTextEdit", "paste/window",
+             "goal: at least 10");
+  PrintRatio("Process: QPlainTextEdit / window", "process/QPlainTextEdit", "process/window",
+             "goal: at least 10");
+  PrintRatio("Copy: QPlainTextEdit / window", "copy/QPlainTextEdit", "copy/window",
+             "goal: at least 10");
+  PrintRatio("Copy and a read: QPlainTextEdit / window", "copy/QPlainTextEdit",
+             "copy and read/window", "the clipboard read once as well");
+  PrintRatio("Process / setting its result", "process/window", "set result", "goal: at most 1.3");
   benchmark::Shutdown();
   return 0;
 }

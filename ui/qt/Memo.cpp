@@ -1,52 +1,687 @@
 #include "Memo.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFont>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QString>
-#include <QStringView>
-#include <QTextDocument>
+#include <QStringDecoder>
+#include <QVariant>
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
-// The document keeps U+2029 between its blocks and nothing else of its own.
-constexpr char16_t kBlockSeparator = u'\u2029';
+// --- UTF-16 and the box's UTF-8 ------------------------------------------
+//
+// The box holds UTF-8. A UTF-16 text may carry unpaired surrogates, which
+// UTF-8 proper cannot hold; each is written as the three bytes its code point
+// would take, so that it comes out again as it went in.
 
-}  // namespace
+bool IsLead(char16_t c) { return c >= 0xd800 && c < 0xdc00; }
+bool IsTrail(char16_t c) { return c >= 0xdc00 && c < 0xe000; }
 
-std::u16string TMemo::Text() const {
-  const QString raw = document()->toRawText();
-  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
-  const char16_t* const end = p + raw.size();
-  std::u16string text;
-  text.reserve(static_cast<std::size_t>(raw.size() + document()->blockCount()));
-  for (;;) {
-    const char16_t* const separator = std::find(p, end, kBlockSeparator);
-    text.append(p, separator);
-    if (separator == end) break;
-    text.append(u"\r\n");
-    p = separator + 1;
+// Calls put(byte) for every byte of the UTF-8 form of the UTF-16 text.
+template <class Put>
+void EncodeUtf8(const char16_t* p, const char16_t* end, Put&& put) {
+  while (p < end) {
+    const char32_t c = *p++;
+    if (c < 0x80) {
+      put(static_cast<char>(c));
+    } else if (c < 0x800) {
+      put(static_cast<char>(0xc0 | (c >> 6)));
+      put(static_cast<char>(0x80 | (c & 0x3f)));
+    } else if (IsLead(static_cast<char16_t>(c)) && p < end && IsTrail(*p)) {
+      const char32_t u = 0x10000 + ((c - 0xd800) << 10) + (*p++ - 0xdc00);
+      put(static_cast<char>(0xf0 | (u >> 18)));
+      put(static_cast<char>(0x80 | ((u >> 12) & 0x3f)));
+      put(static_cast<char>(0x80 | ((u >> 6) & 0x3f)));
+      put(static_cast<char>(0x80 | (u & 0x3f)));
+    } else {
+      put(static_cast<char>(0xe0 | (c >> 12)));
+      put(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+      put(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+  }
+}
+
+template <class Bytes>
+Bytes ToUtf8(const char16_t* begin, const char16_t* end) {
+  std::size_t size = 0;
+  EncodeUtf8(begin, end, [&size](char) { ++size; });
+  Bytes bytes;
+  bytes.resize(static_cast<decltype(bytes.size())>(size));
+  char* out = bytes.data();
+  EncodeUtf8(begin, end, [&out](char b) { *out++ = b; });
+  return bytes;
+}
+
+QByteArray ToUtf8(const QString& text) {
+  // Qt's own conversion is the quicker one, but it cannot keep an unpaired
+  // surrogate.
+  if (text.isValidUtf16()) return text.toUtf8();
+  const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+  return ToUtf8<QByteArray>(p, p + text.size());
+}
+
+// How the line breaks of the box come out: every CR, LF and CR LF as CR LF,
+// or as LF.
+enum class Breaks { kCrLf, kLf };
+
+unsigned Continuation(const unsigned char* p, const unsigned char* end, std::size_t i) {
+  return p + i < end && (p[i] & 0xc0) == 0x80 ? p[i] & 0x3fu : 0x100u;
+}
+
+// Calls put(unit) for every UTF-16 code unit of the box's bytes. A byte that
+// starts no well-formed sequence comes out as U+FFFD.
+template <class Put>
+void DecodeUtf8(std::string_view bytes, Breaks breaks, Put&& put) {
+  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto end = p + bytes.size();
+  while (p < end) {
+    const unsigned b = *p;
+    if (b < 0x80) {
+      ++p;
+      if (b == '\r' || b == '\n') {
+        if (b == '\r' && p < end && *p == '\n') ++p;
+        if (breaks == Breaks::kCrLf) put(u'\r');
+        put(u'\n');
+      } else {
+        put(static_cast<char16_t>(b));
+      }
+      continue;
+    }
+    const unsigned c1 = Continuation(p, end, 1);
+    if (b >= 0xc2 && b < 0xe0 && c1 < 0x40) {
+      put(static_cast<char16_t>(((b & 0x1f) << 6) | c1));
+      p += 2;
+      continue;
+    }
+    const unsigned c2 = Continuation(p, end, 2);
+    if (b >= 0xe0 && b < 0xf0 && c1 < 0x40 && c2 < 0x40 && (b != 0xe0 || c1 >= 0x20)) {
+      put(static_cast<char16_t>(((b & 0x0f) << 12) | (c1 << 6) | c2));
+      p += 3;
+      continue;
+    }
+    const unsigned c3 = Continuation(p, end, 3);
+    if (b >= 0xf0 && b < 0xf5 && c1 < 0x40 && c2 < 0x40 && c3 < 0x40 && (b != 0xf0 || c1 >= 0x10) &&
+        (b != 0xf4 || c1 < 0x10)) {
+      const char32_t u = ((b & 0x07u) << 18) | (c1 << 12) | (c2 << 6) | c3;
+      put(static_cast<char16_t>(0xd800 + ((u - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xdc00 + ((u - 0x10000) & 0x3ff)));
+      p += 4;
+      continue;
+    }
+    put(u'\ufffd');
+    ++p;
+  }
+}
+
+template <class Units>
+Units FromUtf8(std::string_view bytes, Breaks breaks) {
+  std::size_t size = 0;
+  DecodeUtf8(bytes, breaks, [&size](char16_t) { ++size; });
+  Units units;
+  units.resize(static_cast<decltype(units.size())>(size));
+  auto* out = reinterpret_cast<char16_t*>(units.data());
+  DecodeUtf8(bytes, breaks, [&out](char16_t u) { *out++ = u; });
+  return units;
+}
+
+// The same bytes with every line break as CR LF.
+std::string WithCrLfBreaks(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    if (b != '\r' && b != '\n') {
+      text.push_back(b);
+      continue;
+    }
+    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    text.append("\r\n");
   }
   return text;
 }
 
-void TMemo::SetText(std::u16string_view text) {
-  // QString::fromUtf16 would take a leading U+FEFF or U+FFFE for a byte order
-  // mark; the text is copied as it is instead.
-  setPlainText(QStringView(text.data(), static_cast<qsizetype>(text.size())).toString());
+// Whether the bytes hold a surrogate written on its own, which only the box
+// writes and only its own decoding reads back.
+bool HoldsSurrogate(std::string_view bytes) {
+  for (std::size_t at = bytes.find('\xed'); at != std::string_view::npos;
+       at = bytes.find('\xed', at + 1))
+    if (at + 1 < bytes.size() && static_cast<unsigned char>(bytes[at + 1]) >= 0xa0) return true;
+  return false;
 }
 
-void TMemo::insertFromMimeData(const QMimeData* source) {
-  if (isReadOnly() || source == nullptr || !source->hasText()) return;
-  QString text = source->text();
+// The selection as the clipboard gets it: every line break as LF.
+QString ClipboardText(std::string_view bytes) {
+  if (HoldsSurrogate(bytes)) return FromUtf8<QString>(bytes, Breaks::kLf);
+  // The common case: Qt's own quick decoding, a run between two CRs at a time.
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  while (!bytes.empty()) {
+    const std::size_t cr = bytes.find('\r');
+    const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
+    out = decoder.appendToBuffer(out, QByteArrayView(bytes.data(), static_cast<qsizetype>(run)));
+    if (run == bytes.size()) break;
+    *out++ = QChar(u'\n');
+    bytes.remove_prefix(run + 1);
+    if (!bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
+  }
+  text.truncate(out - text.constData());
+  return text;
+}
+
+// The clipboard's plain text, kept in the box's UTF-8 and turned into the
+// clipboard's form only when a program asks for it: Copy returns at once,
+// however large the selection, and what waits on the clipboard takes half the
+// memory of its UTF-16 form or less.
+class PlainTextOnDemand : public QMimeData {
+ public:
+  explicit PlainTextOnDemand(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override { return format == u"text/plain"; }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format != u"text/plain") return {};
+    if (!decoded_) {
+      text_ = ClipboardText(
+          std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+      decoded_ = true;
+      bytes_ = QByteArray();
+    }
+    if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
+    return text_;
+  }
+
+ private:
+  mutable QByteArray bytes_;
+  mutable QString text_;
+  mutable bool decoded_ = false;
+};
+
+// Whether the bytes are UTF-8 as it is written by everyone else: no
+// surrogates, nothing overlong, nothing cut off.
+bool IsWellFormedUtf8(const QByteArray& bytes) {
+  bool wellFormed = true;
+  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  auto p = reinterpret_cast<const unsigned char*>(view.data());
+  const auto end = p + view.size();
+  // Plain ASCII needs no decoding, which keeps a whole sheet quick.
+  while (p < end && *p < 0x80) ++p;
+  if (p == end) return true;
+  DecodeUtf8(view.substr(
+                 static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(view.data()))),
+             Breaks::kCrLf, [&wellFormed](char16_t u) {
+               if (u == u'\ufffd' || (u >= 0xd800 && u < 0xe000)) wellFormed = false;
+             });
+  if (wellFormed) return true;
+  // U+FFFD may be in the text itself, and a pair of surrogates is what a
+  // character beyond the first plane decodes to: decode once more to tell.
+  const QString decoded = QString::fromUtf8(bytes);
+  return decoded.toUtf8() == bytes;
+}
+
+// --- what the clipboard offers ------------------------------------------
+
+// The charset of a plain-text format, lower case and unquoted; empty for a
+// format that is not plain text, "-" for plain text without a charset.
+QString PlainTextCharset(const QString& format) {
+  const QStringList parts = format.split(u';');
+  if (parts.value(0).trimmed().compare(u"text/plain", Qt::CaseInsensitive) != 0) return {};
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QString parameter = parts[i].trimmed();
+    if (!parameter.startsWith(u"charset=", Qt::CaseInsensitive)) continue;
+    QString charset = parameter.mid(8).trimmed().toLower();
+    if (charset.size() >= 2 && charset.startsWith(u'"') && charset.endsWith(u'"'))
+      charset = charset.mid(1, charset.size() - 2);
+    return charset;
+  }
+  return QStringLiteral("-");
+}
+
+bool IsUtf8(const QString& charset) { return charset == u"utf-8" || charset == u"utf8"; }
+
+// The box's bytes for the text offered, cut at its first NUL: the UTF-8 form
+// if there is one, else the plain text Qt reads, else any other plain-text
+// form in a charset Qt knows.
+QByteArray OfferedText(const QMimeData& source) {
+  const QStringList formats = source.formats();
+  for (const QString& format : formats) {
+    if (!IsUtf8(PlainTextCharset(format))) continue;
+    QByteArray bytes = source.data(format);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+    if (IsWellFormedUtf8(bytes)) return bytes;
+    return ToUtf8(QString::fromUtf8(bytes));
+  }
+  QString text;
+  if (source.hasText()) {
+    text = source.text();
+  } else {
+    for (const QString& format : formats) {
+      const QString charset = PlainTextCharset(format);
+      if (charset.isEmpty() || charset == u"-") continue;
+      QStringDecoder decoder(charset.toLatin1().constData());
+      if (!decoder.isValid()) continue;
+      text = decoder.decode(source.data(format));
+      break;
+    }
+  }
   if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0) text.truncate(nul);
-  insertPlainText(text);
-  ensureCursorVisible();
+  return ToUtf8(text);
 }
 
-QMimeData* TMemo::createMimeDataFromSelection() const {
-  QString text = textCursor().selectedText();
-  text.replace(QChar(kBlockSeparator), QChar(u'\n'));
-  auto* data = new QMimeData;
-  data->setText(text);
-  return data;
+bool OffersPlainText(const QMimeData& source) {
+  if (source.hasText()) return true;
+  const QStringList formats = source.formats();
+  return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+    const QString charset = PlainTextCharset(format);
+    if (charset.isEmpty()) return false;
+    return charset == u"-" || IsUtf8(charset) || QStringDecoder(charset.toLatin1()).isValid();
+  });
+}
+
+// The longest line of the bytes, by bytes.
+std::string_view LongestLine(std::string_view bytes) {
+  std::string_view longest;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p <= end) {
+    const char* stop = p;
+    while (stop < end && *stop != '\n' && *stop != '\r') {
+      const void* lf = std::memchr(stop, '\n', static_cast<std::size_t>(end - stop));
+      const char* const next = lf != nullptr ? static_cast<const char*>(lf) : end;
+      const void* cr = std::memchr(stop, '\r', static_cast<std::size_t>(next - stop));
+      stop = cr != nullptr ? static_cast<const char*>(cr) : next;
+    }
+    if (static_cast<std::size_t>(stop - p) > longest.size())
+      longest = std::string_view(p, static_cast<std::size_t>(stop - p));
+    p = stop + 1;
+  }
+  return longest;
+}
+
+// The commands of the editor for programs that a plain edit box does not
+// have: line editing, case changes, overtype and zoom.
+constexpr QsciCommand::Command kExtraCommands[] = {
+    QsciCommand::LineDelete,
+    QsciCommand::LineCut,
+    QsciCommand::LineCopy,
+    QsciCommand::LineTranspose,
+    QsciCommand::LineDuplicate,
+    QsciCommand::MoveSelectedLinesUp,
+    QsciCommand::MoveSelectedLinesDown,
+    QsciCommand::SelectionDuplicate,
+    QsciCommand::SelectionLowerCase,
+    QsciCommand::SelectionUpperCase,
+    QsciCommand::EditToggleOvertype,
+    QsciCommand::ZoomIn,
+    QsciCommand::ZoomOut,
+    QsciCommand::ReverseLines,
+    QsciCommand::Formfeed,
+    QsciCommand::VerticalCentreCaret,
+    QsciCommand::DeleteLineLeft,
+    QsciCommand::DeleteLineRight,
+    QsciCommand::ParaDown,
+    QsciCommand::ParaDownExtend,
+    QsciCommand::ParaUp,
+    QsciCommand::ParaUpExtend,
+    QsciCommand::WordPartLeft,
+    QsciCommand::WordPartLeftExtend,
+    QsciCommand::WordPartRight,
+    QsciCommand::WordPartRightExtend,
+    QsciCommand::LineScrollDown,
+    QsciCommand::LineScrollUp,
+    QsciCommand::LineDownRectExtend,
+    QsciCommand::LineUpRectExtend,
+    QsciCommand::CharLeftRectExtend,
+    QsciCommand::CharRightRectExtend,
+    QsciCommand::HomeRectExtend,
+    QsciCommand::VCHomeRectExtend,
+    QsciCommand::LineEndRectExtend,
+    QsciCommand::PageUpRectExtend,
+    QsciCommand::PageDownRectExtend,
+    // The box's own paste and copy take these keys, see keyPressEvent.
+    QsciCommand::Paste,
+    QsciCommand::SelectionCopy,
+};
+
+// While a large text goes in or out by a command, the editor tells nobody of
+// the change: telling costs a UTF-16 copy of the text and a count of the
+// characters before it, every time, which makes a sheet put in by the
+// megabyte take minutes. When a screen reader listens, it is told as usual.
+class QuietChange {
+ public:
+  explicit QuietChange(const TMemo& box)
+      : box_(box),
+        quiet_(!QAccessible::isActive()),
+        mask_(quiet_ ? box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK) : 0) {
+    if (quiet_) box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+  }
+  ~QuietChange() {
+    if (quiet_)
+      box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+  }
+  QuietChange(const QuietChange&) = delete;
+  QuietChange& operator=(const QuietChange&) = delete;
+
+ private:
+  const TMemo& box_;
+  bool quiet_;
+  long mask_;
+};
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
+  UseOwnDocument();
+  TurnOffEditorExtras();
+  // The editor sets a font of its own; the box takes the window's instead.
+  QWidget::setFont(QFont());
+  ApplyFont();
+  // Not focused yet.
+  SendScintilla(SCI_HIDESELECTION, 1UL);
+}
+
+// A document without a byte of styling beside every byte of text, which a box
+// without highlighting has no use for and which would double its memory.
+void TMemo::UseOwnDocument() {
+  void* document = reinterpret_cast<void*>(
+      SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+void TMemo::SetDocumentSettings() {
+  setUtf8(true);
+  // Enter types CR LF, the box's own line break; pasted text keeps its breaks.
+  setEolMode(EolWindows);
+}
+
+void TMemo::TurnOffEditorExtras() {
+  SetDocumentSettings();
+  SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
+  setWrapMode(WrapNone);
+  for (int margin = 0; margin < margins(); ++margin) setMarginWidth(margin, 0);
+  setFolding(NoFoldStyle);
+  setCaretLineVisible(false);
+  setBraceMatching(NoBraceMatch);
+  setAutoIndent(false);
+  setIndentationGuides(false);
+  setAutoCompletionSource(AcsNone);
+  setAutoCompletionThreshold(-1);
+  setCallTipsStyle(CallTipsNone);
+  // Rectangular and multiple selections belong to editors for programs.
+  SendScintilla(SCI_SETMULTIPLESELECTION, 0UL);
+  SendScintilla(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0UL);
+  SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, static_cast<unsigned long>(SCMOD_NORM));
+  for (const QsciCommand::Command command : kExtraCommands) {
+    if (QsciCommand* found = standardCommands()->find(command)) {
+      found->setKey(0);
+      found->setAlternateKey(0);
+    }
+  }
+  // The mouse wheel with Ctrl zooms in an editor for programs; here the
+  // characters keep their size.
+  connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+    if (SendScintilla(SCI_GETZOOM) != 0) SendScintilla(SCI_SETZOOM, 0UL);
+  });
+  // The horizontal scroll bar spans the longest line: measured when text is
+  // set or pasted, and widened further whenever a longer line is drawn.
+  setScrollWidth(1);
+  setScrollWidthTracking(true);
+  horizontalScrollBar()->setVisible(true);
+  verticalScrollBar()->setVisible(true);
+}
+
+void TMemo::ApplyFont() {
+  const QFont font = this->font();
+  const QByteArray family = font.family().toUtf8();
+  double points = font.pointSizeF();
+  if (points <= 0) points = QFontInfo(font).pointSizeF();
+  SendScintilla(SCI_STYLESETFONT, static_cast<unsigned long>(STYLE_DEFAULT), family.constData());
+  SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
+                static_cast<long>(points * static_cast<int>(SC_FONT_SIZE_MULTIPLIER) + 0.5));
+  SendScintilla(SCI_STYLESETWEIGHT, static_cast<unsigned long>(STYLE_DEFAULT),
+                static_cast<long>(font.weight()));
+  SendScintilla(SCI_STYLESETITALIC, static_cast<unsigned long>(STYLE_DEFAULT),
+                static_cast<long>(font.italic()));
+  SendScintilla(SCI_STYLECLEARALL);
+}
+
+void TMemo::changeEvent(QEvent* event) {
+  QsciScintilla::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ApplyFont();
+}
+
+std::u16string TMemo::Text() const { return FromUtf8<std::u16string>(HeldUtf8(), Breaks::kCrLf); }
+
+void TMemo::SetText(std::u16string_view text) {
+  ReplaceAll(ToUtf8<std::string>(text.data(), text.data() + text.size()));
+}
+
+std::string TMemo::Utf8Text() const { return WithCrLfBreaks(HeldUtf8()); }
+
+std::string_view TMemo::HeldUtf8() const {
+  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+  if (length == 0) return {};
+  return {static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER)), length};
+}
+
+void TMemo::AppendUtf8(std::string_view text) {
+  if (text.empty()) return;
+  const QuietChange quiet(*this);
+  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  try {
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+  } catch (...) {
+    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+    Recover();
+    throw;
+  }
+  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+  ThrowOnFailure();
+  FollowLongestLine(text);
+}
+
+void TMemo::Reserve(std::size_t bytes) {
+  const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  // The editor moves its whole text to a new place when its gap for more
+  // text closes, as soon as its text is read whole: some room stays.
+  constexpr unsigned long kRoomLeft = 64 * 1024;
+  SendScintilla(SCI_ALLOCATE, length + static_cast<unsigned long>(bytes) + kRoomLeft);
+  ThrowOnFailure();
+}
+
+// The editor keeps a failure, memory that ran out in practice, to itself and
+// carries on as if nothing had happened; the command that asked for the
+// change must fail instead of leaving the box short of text.
+void TMemo::ThrowOnFailure() {
+  if (SendScintilla(SCI_GETSTATUS) < SC_STATUS_FAILURE) return;
+  Recover();
+  throw std::bad_alloc();
+}
+
+// After a failed change, from an exception or a failure the editor noted.
+void TMemo::Recover() {
+  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  if (!TakesChanges()) MoveToFreshDocument();
+}
+
+// A document that ran out of memory part way through a change can be left
+// refusing every change after it.
+bool TMemo::TakesChanges() {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_APPENDTEXT, uintptr_t{1}, "x");
+  const bool took = SendScintilla(SCI_GETLENGTH) == length + 1;
+  if (took) SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(length), 1L);
+  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  return took;
+}
+
+// The text the box holds goes on in a new document; only the undo history
+// is lost.
+void TMemo::MoveToFreshDocument() {
+  const std::string text(HeldUtf8());
+  UseOwnDocument();
+  SetDocumentSettings();
+  AppendUtf8(text);
+}
+
+void TMemo::clear() { ReplaceAll({}); }
+
+void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
+
+// The editor's own paste turns every line break into the box's; this one
+// inserts the text as it came, as one step the user can undo.
+void TMemo::PasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
+  if (source == nullptr || !canInsertFromMimeData(source)) return;
+  bool rectangular = false;
+  const QByteArray text = fromMimeData(source, rectangular);
+  const QuietChange quiet(*this);
+  SendScintilla(SCI_BEGINUNDOACTION);
+  try {
+    SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
+  } catch (...) {
+    SendScintilla(SCI_ENDUNDOACTION);
+    Recover();
+    throw;
+  }
+  SendScintilla(SCI_ENDUNDOACTION);
+  ThrowOnFailure();
+}
+
+// The selection goes to the clipboard straight from the box's text, without
+// the two copies of it the editor's own copy makes on the way.
+void TMemo::copy() {
+  const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
+  if (start >= end) return;
+  const std::string_view selected = HeldUtf8().substr(start, end - start);
+  QGuiApplication::clipboard()->setMimeData(
+      new PlainTextOnDemand(QByteArray(selected.data(), static_cast<qsizetype>(selected.size()))));
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    paste();
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    copy();
+    event->accept();
+    return;
+  }
+  QsciScintilla::keyPressEvent(event);
+}
+
+// A middle click pastes the text selected anywhere on the screen, as every
+// text box on X11 does, with the same care as any other paste.
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) {
+    QsciScintilla::mousePressEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  const long position = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()),
+                                      static_cast<long>(at.y()));
+  SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+  PasteFrom(QClipboard::Selection);
+  event->accept();
+}
+
+// The editor's own menu: Undo, Redo, Cut, Copy, Paste, Delete, Select All.
+// Cut, Copy and Delete are offered by whether there is a selection when the
+// menu opens; the editor would switch them off again as the focus goes to
+// the menu, so they are cut loose from its notes on the selection.
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  emit QSCN_SELCHANGED(SendScintilla(SCI_GETSELECTIONEMPTY) == 0);
+  QMenu* menu = createStandardContextMenu();
+  if (menu == nullptr) return;
+  disconnect(this, &QsciScintilla::copyAvailable, nullptr, nullptr);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+// Text set whole is not an edit the user can undo, and the undo history does
+// not keep a copy of what the box held before.
+void TMemo::ReplaceAll(std::string_view utf8) {
+  const QuietChange quiet(*this);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  AppendUtf8(utf8);
+}
+
+void TMemo::FollowLongestLine(std::string_view text) const {
+  // Measuring a line costs time in proportion to its length; a very long
+  // line is measured in part and the rest reckoned at the same rate.
+  constexpr std::size_t kMeasured = 64 * 1024;
+  const std::string_view longest = LongestLine(text);
+  if (longest.empty()) return;
+  const std::string part(longest.substr(0, kMeasured));
+  double width = static_cast<double>(
+      SendScintilla(SCI_TEXTWIDTH, static_cast<uintptr_t>(STYLE_DEFAULT), part.c_str()));
+  if (part.size() < longest.size())
+    width *= static_cast<double>(longest.size()) / static_cast<double>(part.size());
+  const long wanted = static_cast<long>(std::min(width + 8.0, 1e9));
+  if (wanted > SendScintilla(SCI_GETSCROLLWIDTH))
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(wanted));
+}
+
+bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
+  return source != nullptr && OffersPlainText(*source);
+}
+
+QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const {
+  rectangular = false;
+  if (source == nullptr) return {};
+  QByteArray text = OfferedText(*source);
+  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  return text;
+}
+
+QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
+  // Shares the editor's copy of the selection rather than making another.
+  return new PlainTextOnDemand(text);
+}
+
+bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+  SendScintilla(SCI_HIDESELECTION, 0UL);
+  QsciScintilla::focusInEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+  QsciScintilla::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason) SendScintilla(SCI_HIDESELECTION, 1UL);
 }

@@ -1,32 +1,99 @@
 // A multi-line text box of the main window: plain text only, in and out.
+//
+// The box is a Scintilla editor, which holds its text as one UTF-8 buffer and
+// lays out only the lines it shows, so a whole sheet of rows goes in and out
+// in a fraction of a second. Everything an editor for programs adds (margins,
+// highlighting, folding, completion, its own line-editing keys) is off: the
+// box behaves as a plain edit box.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QClipboard>
 #include <string>
 #include <string_view>
 
-class TMemo : public QPlainTextEdit {
+class QMimeData;
+
+class TMemo : public QsciScintilla {
   Q_OBJECT
 
  public:
-  using QPlainTextEdit::QPlainTextEdit;
+  explicit TMemo(QWidget* parent = nullptr);
 
   // The box's whole text with its line breaks as CR LF. Every other character
-  // comes out as the box holds it: no-break spaces, line separators and
-  // unpaired surrogates included.
+  // comes out as the box holds it: no-break spaces, line and paragraph
+  // separators and unpaired surrogates included.
   std::u16string Text() const;
 
-  // Replaces the box's whole text. CR, LF and CR LF each break a line.
+  // Replaces the box's whole text; what it held before cannot be undone.
+  // CR, LF and CR LF each break a line.
   void SetText(std::u16string_view text);
 
+  // The same whole text in UTF-8, with its line breaks as CR LF. An unpaired
+  // surrogate is written as its own three bytes, as the box holds it.
+  std::string Utf8Text() const;
+
+  // The box's bytes as it holds them, its line breaks as they came (CR, LF or
+  // CR LF). Valid until the box changes.
+  std::string_view HeldUtf8() const;
+
+  // Adds UTF-8 text at the end of the box, leaving nothing to undo.
+  void AppendUtf8(std::string_view text);
+
+  // Makes room for that many more bytes, so that text appended in pieces
+  // does not move the box's text again and again.
+  void Reserve(std::size_t bytes);
+
+  // Pastes the clipboard's text at the caret, replacing the selection.
+  void paste() override;
+
+  // Puts the selection on the clipboard.
+  void copy() override;
+
+  // Empties the box; what it held cannot be undone, and no copy of it stays.
+  void clear() override;
+
  protected:
-  // Text comes in from the clipboard or a drop as plain text, and only up to
-  // its first NUL: what follows a NUL would show in the box but no command
-  // would see it.
-  void insertFromMimeData(const QMimeData* source) override;
+  // Text comes in from the clipboard or a drop as plain text, in the first
+  // plain-text form offered with UTF-8 preferred, and only up to its first
+  // NUL: what follows a NUL would show in the box but no command would see it.
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
   // The selection goes out as plain text alone, every character as the box
   // holds it and the lines joined by LF, which the platform's clipboard turns
   // into its own line break.
-  QMimeData* createMimeDataFromSelection() const override;
+  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+
+  // Tab and Shift+Tab move the focus on, as in every other control of the window.
+  bool focusNextPrevChild(bool next) override;
+
+  // The selection shows only while the box has the focus (or its own
+  // right-click menu is open).
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+  // Paste keys and a middle click paste as paste() does.
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+  // The box takes the window's font, as every control does.
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void PasteFrom(QClipboard::Mode mode);
+  void ThrowOnFailure();
+  void Recover();
+  bool TakesChanges();
+  void MoveToFreshDocument();
+  void SetDocumentSettings();
+  void UseOwnDocument();
+  void TurnOffEditorExtras();
+  void ApplyFont();
+  void ReplaceAll(std::string_view utf8);
+  void FollowLongestLine(std::string_view text) const;
 };

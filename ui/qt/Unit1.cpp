@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "Application.h"
 #include "Interleave.h"
@@ -133,12 +135,26 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
   Memo3->copy();
 }
 
-// The result goes into the box in one step rather than entry by entry: the
-// text is the same, and a box that is handed 200,000 entries one at a time
-// keeps the window frozen for many seconds.
+// The result goes into the box a megabyte at a time, as it is made, rather
+// than entry by entry: the text is the same, the box takes it in a fraction of
+// a second, and no second whole copy of it is held on the way.
 void TForm1::Button3Click(QObject* /*Sender*/) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   Memo3->clear();
-  const std::u16string source = Memo1->Text();
-  const std::u16string insert = Memo2->Text();
-  Memo3->SetText(quelvaro::InterleaveTitle<char16_t>(source, insert));
+  const std::string_view source = Memo1->HeldUtf8();
+  std::string insert = Memo2->Utf8Text();
+  const quelvaro::LineCount count = quelvaro::CountLines<char>(source);
+  Memo3->Reserve(count.lines * (insert.size() + 4) + count.chars);
+  quelvaro::InterleaveStream<char> stream(std::move(insert));
+  std::string made;
+  for (std::size_t at = 0; at < source.size(); at += kPiece) {
+    const bool more = stream.Feed(source.substr(at, kPiece), made);
+    if (made.size() >= kPiece || !more) {
+      Memo3->AppendUtf8(made);
+      made.clear();
+    }
+    if (!more) break;
+  }
+  stream.Finish(made);
+  Memo3->AppendUtf8(made);
 }

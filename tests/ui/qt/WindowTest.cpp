@@ -21,8 +21,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <fstream>
 #include <memory>
@@ -88,6 +86,17 @@ void SetClipboardText(std::u16string_view text) {
 }
 
 std::u16string ClipboardText() { return ToU16(QGuiApplication::clipboard()->text()); }
+
+// The lines the box shows, without their breaks.
+QStringList ShownLines(const TMemo& box) {
+  QStringList lines;
+  for (int line = 0; line < box.lines(); ++line) {
+    QString text = box.text(line);
+    while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
+    lines << text;
+  }
+  return lines;
+}
 
 // Answers the next error box that opens, within a few seconds, by closing it,
 // and keeps what it showed.
@@ -281,19 +290,18 @@ class WindowTest : public QObject {
     QFETCH(QString, name);
     auto* box = Form().findChild<TMemo*>(name);
     QVERIFY(box != nullptr);
-    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(box->wrapMode(), QsciScintilla::WrapNone);
     QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(box->horizontalScrollBar()->isVisible());
     QVERIFY(box->verticalScrollBar()->isVisible());
-    QVERIFY(box->tabChangesFocus());
     QVERIFY(!box->isReadOnly());
-    QCOMPARE(box->maximumBlockCount(), 0);
 
     // A line far wider than the box stays one line and scrolls sideways.
     box->SetText(std::u16string(400, u'字'));
     QCoreApplication::processEvents();
-    QCOMPARE(box->document()->firstBlock().layout()->lineCount(), 1);
+    QCOMPARE(box->lines(), 1);
+    QCOMPARE(box->SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL), 1L);
     QVERIFY(box->horizontalScrollBar()->maximum() > 0);
   }
 
@@ -544,10 +552,10 @@ class WindowTest : public QObject {
     // the user can undo; a trimmed one replaces the box's whole text.
     SetClipboardText(u"H");
     Click(Form().Button2);
-    QVERIFY(Form().Memo2->document()->isUndoAvailable());
+    QVERIFY(Form().Memo2->isUndoAvailable());
     SetClipboardText(u" H");
     Click(Form().Button2);
-    QVERIFY(!Form().Memo2->document()->isUndoAvailable());
+    QVERIFY(!Form().Memo2->isUndoAvailable());
     COMPARE_TEXT(Form().Memo2->Text(), u"H"s);
   }
 
@@ -605,11 +613,7 @@ class WindowTest : public QObject {
     Form().Memo1->SetText(u"a\nb");
     Form().Memo2->SetText(u"h1\r\nh2");
     Click(Form().Button3);
-    QStringList lines;
-    for (QTextBlock block = Form().Memo3->document()->begin(); block.isValid();
-         block = block.next())
-      lines << block.text();
-    QCOMPARE(lines, QStringList({"h1", "h2", "a", "h1", "h2", "b", ""}));
+    QCOMPARE(ShownLines(*Form().Memo3), QStringList({"h1", "h2", "a", "h1", "h2", "b", ""}));
   }
 
   // --- NUL: what the box shows is what Process uses -----------------------
@@ -617,8 +621,7 @@ class WindowTest : public QObject {
   void nulOnTheClipboard() {
     SetClipboardText(u"r1\r\nr2\0r3\r\nr4"sv);
     Click(Form().Button1);
-    QCOMPARE(Form().Memo1->document()->blockCount(), 2);
-    QCOMPARE(Form().Memo1->document()->lastBlock().text(), QStringLiteral("r2"));
+    QCOMPARE(ShownLines(*Form().Memo1), QStringList({"r1", "r2"}));
     SetClipboardText(u"H\0junk"sv);
     Click(Form().Button2);
     Click(Form().Button3);
@@ -627,7 +630,7 @@ class WindowTest : public QObject {
 
   void nulThroughCtrlV() {
     Form().Memo1->SetText(u"x");
-    Form().Memo1->moveCursor(QTextCursor::End);
+    Form().Memo1->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     SetClipboardText(u"a\r\nb\0c"sv);
     QTest::keyClick(Form().Memo1, Qt::Key_V, Qt::ControlModifier);
     COMPARE_TEXT(Form().Memo1->Text(), u"xa\r\nb"s);
@@ -661,9 +664,11 @@ class WindowTest : public QObject {
     COMPARE_TEXT(ClipboardText(), u"K1\tK2\na\tb\nK1\tK2\nc\td\n"s);
     QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList({"text/plain"}));
     // The selection stays, spanning the whole text.
-    const QTextCursor selection = Form().Memo3->textCursor();
-    QCOMPARE(selection.selectionStart(), 0);
-    QCOMPARE(selection.selectionEnd(), Form().Memo3->document()->characterCount() - 1);
+    const TMemo& box = *Form().Memo3;
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND),
+             box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    QVERIFY(box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0);
   }
 
   void everyCharacterSurvivesPasteProcessCopy() {

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The real window program on a whole sheet: 1,048,576 rows of about 60 bytes
+# go onto the X clipboard with xclip, and Paste, Process and Copy are clicked
+# with xdotool on a private X server. After each step, once the program is
+# idle again, it prints how long the step kept the program busy and the
+# program's peak memory so far (VmHWM), next to the size of the rows.
+# Needs xvfb, xclip and xdotool (tools/packages-test.txt).
+# Usage: bash bench/window_memory.sh [BUILD_DIR]   (default build/release)
+set -euo pipefail
+
+build=${1:-build/release}
+program=$build/ui/qt/quelvaro
+[[ -x "$program" ]] || { echo "no program at $program" >&2; exit 1; }
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+clip_pid=
+
+cleanup() {
+  set +e
+  for pid in "$clip_pid" "$program_pid" "$xvfb_pid"; do
+    [[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+retry() {
+  local tries=$1
+  shift
+  for ((try = 0; try < tries; try++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
+find_window() { window=$(xdotool search --onlyvisible --name '^Quelvaro$' 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
+peak_mib() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$program_pid/status"; }
+
+# Waits until the program has used no processor time for half a second and
+# prints the seconds of processor time it used since the click.
+settle() {  # ticks before the step
+  local before=$1 last now
+  last=$(cpu_ticks)
+  while :; do
+    sleep 0.5
+    now=$(cpu_ticks)
+    [[ $now -eq $last ]] && break
+    last=$now
+  done
+  awk -v t="$((now - before))" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}'
+}
+
+offer() {
+  [[ -n "$clip_pid" ]] && { kill "$clip_pid" 2>/dev/null; wait "$clip_pid" 2>/dev/null || true; }
+  xclip -selection clipboard -i -quiet <"$1" >/dev/null 2>&1 &
+  clip_pid=$!
+  retry 600 offered "$1" || { echo "xclip did not take the clipboard" >&2; exit 1; }
+}
+offered() { xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1; }
+click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
+
+step() {  # name, left, top, width, height
+  local before
+  before=$(cpu_ticks)
+  click "$2" "$3" "$4" "$5"
+  printf '%-8s %6s s of processor time, peak memory %5s MiB\n' "$1" "$(settle "$before")" "$(peak_mib)"
+}
+
+awk -v rows="${ROWS:-1048576}" 'BEGIN {
+  split("张伟 李娜 王芳 刘洋 陈静 Smith", names, " "); split("销售部 财务部 技术部 行政部", parts, " ")
+  for (i = 0; i < rows; i++)
+    printf "%d\t%s\t%s\t2024-%02d-%02d\t%d.00\t%d.50\tA%d\r\n", 100000 + i, names[i % 6 + 1],
+      parts[i % 4 + 1], 1 + i % 12, 1 + i % 28, 5000 + (i * 37) % 9000, 100 + (i * 13) % 2000,
+      10000 + (i * 7) % 90000
+}' >"$work/rows"
+printf '序号\t姓名\t部门\t日期\t工资\tbonus\r\n' >"$work/heading"
+echo "rows: ${ROWS:-1048576}, $(($(stat -c %s "$work/rows") / 1048576)) MiB of UTF-8"
+
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+retry 300 line_written "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+"$program" >/dev/null 2>&1 &
+program_pid=$!
+window=
+retry 300 find_window
+settle "$(cpu_ticks)" >/dev/null
+printf '%-8s %6s   peak memory %5s MiB\n' start "" "$(peak_mib)"
+
+offer "$work/rows"
+step Paste 120 208 81 41
+offer "$work/heading"
+step Paste 440 208 81 41 >/dev/null
+step Process 40 360 57 41
+step Copy 40 440 57 41
+before=$(cpu_ticks)
+xclip -selection clipboard -o >"$work/copied"
+printf '%-8s %6s s of processor time, peak memory %5s MiB (%d lines read back)\n' read \
+  "$(settle "$before")" "$(peak_mib)" "$(wc -l <"$work/copied")"

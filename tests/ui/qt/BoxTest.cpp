@@ -1,0 +1,631 @@
+// The text boxes of the main window as plain edit boxes: keys, the right-click
+// menu, input methods, screen readers, what the editor underneath must not
+// add, and a whole sheet of rows through the real clipboard. Runs on the
+// offscreen platform.
+#include <Qsci/qsciscintilla.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontInfo>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Application.h"
+#include "Memo.h"
+#include "Unit1.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELVARO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELVARO_ASAN 1
+#endif
+#endif
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+  return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+std::u16string ToU16(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+QString Shown(std::u16string_view text) {
+  QString shown;
+  for (const char16_t c : text.substr(0, 200)) {
+    if (c >= 0x21 && c < 0x7f)
+      shown += QChar(c);
+    else
+      shown += QStringLiteral("<%1>").arg(static_cast<unsigned>(c), 4, 16, QChar(u'0'));
+  }
+  if (text.size() > 200) shown += QStringLiteral("... (%1 code units)").arg(text.size());
+  return shown;
+}
+
+#define COMPARE_TEXT(actual, expected)                                    \
+  do {                                                                    \
+    const std::u16string actual_ = (actual);                              \
+    const std::u16string expected_ = (expected);                          \
+    if (actual_ != expected_)                                             \
+      QFAIL(qPrintable(QStringLiteral("\n  actual:   %1\n  expected: %2") \
+                           .arg(Shown(actual_), Shown(expected_))));      \
+  } while (false)
+
+void SetClipboardText(std::u16string_view text) {
+  QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+std::u16string ClipboardText() { return ToU16(QGuiApplication::clipboard()->text()); }
+
+long Send(const TMemo& box, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
+  return box.SendScintilla(message, wParam, lParam);
+}
+
+// The action texts of a menu without their mnemonics and shortcuts.
+QStringList ActionTexts(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) {
+    if (action->isSeparator()) continue;
+    texts << action->text().remove(u'&').section(u'\t', 0, 0);
+  }
+  return texts;
+}
+
+// Opens the box's right-click menu as a right click does, notes what it
+// offers, and triggers the action named `choose` (or none).
+struct MenuChoice {
+  QStringList offered;
+  QStringList enabled;
+  bool opened = false;
+};
+
+MenuChoice RightClick(TMemo& box, const QString& choose) {
+  MenuChoice choice;
+  QTimer timer;
+  timer.setInterval(10);
+  int ticks = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++ticks > 300) timer.stop();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    timer.stop();
+    choice.opened = true;
+    choice.offered = ActionTexts(*menu);
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const QString text = action->text().remove(u'&').section(u'\t', 0, 0);
+      if (action->isEnabled()) choice.enabled << text;
+      if (text == choose) chosen = action;
+    }
+    if (chosen != nullptr)
+      menu->setActiveAction(chosen), QTest::keyClick(menu, Qt::Key_Return);
+    else
+      menu->close();
+  });
+  timer.start();
+  const QPoint at(20, 10);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, box.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(box.viewport(), &event);
+  for (int i = 0; i < 500 && timer.isActive(); ++i) QTest::qWait(10);
+  QCoreApplication::processEvents();
+  return choice;
+}
+
+// Closes the next error box that opens within a few seconds and notes it.
+class ErrorBoxWatcher : public QObject {
+ public:
+  ErrorBoxWatcher() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (++ticks_ > 500) timer_.stop();
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      timer_.stop();
+      seen_ = true;
+      box->reject();
+    });
+    timer_.start();
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  int ticks_ = 0;
+  bool seen_ = false;
+};
+
+}  // namespace
+
+class BoxTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form_;
+
+  TForm1& Form() { return *form_; }
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Focus(TMemo* box) {
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+  }
+
+ private slots:
+  void init() {
+    QGuiApplication::clipboard()->clear();
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() {
+    Form1 = nullptr;
+    form_.reset();
+  }
+
+  // --- keys -------------------------------------------------------------------
+
+  void tabMovesTheFocusAndTypesNothing_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("Memo1, Tab") << "Memo1" << false << "Memo2";
+    QTest::newRow("Memo2, Tab") << "Memo2" << false << "Button1";
+    QTest::newRow("Memo3, Tab") << "Memo3" << false << "Button4";
+    QTest::newRow("Memo2, Shift+Tab") << "Memo2" << true << "Memo1";
+    QTest::newRow("Memo3, Shift+Tab") << "Memo3" << true << "Button3";
+  }
+
+  void tabMovesTheFocusAndTypesNothing() {
+    QFETCH(QString, box);
+    QFETCH(bool, backwards);
+    QFETCH(QString, next);
+    auto* memo = Form().findChild<TMemo*>(box);
+    memo->SetText(u"a\tb\r\nc");
+    Focus(memo);
+    Send(*memo, QsciScintillaBase::SCI_GOTOPOS, 1);
+    if (backwards)
+      QTest::keyClick(memo, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+      QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    COMPARE_TEXT(memo->Text(), u"a\tb\r\nc"s);
+  }
+
+  void typedBreaksAreTheBoxsOwn() {
+    Focus(Form().Memo2);
+    QTest::keyClicks(Form().Memo2, QStringLiteral("ab"));
+    QTest::keyClick(Form().Memo2, Qt::Key_Enter);
+    QTest::keyClicks(Form().Memo2, QStringLiteral("c"));
+    QCOMPARE(Form().Memo2->HeldUtf8(), "ab\r\nc"sv);
+    COMPARE_TEXT(Form().Memo2->Text(), u"ab\r\nc"s);
+  }
+
+  void editorKeysTypeNothingAndChangeNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+D, duplicate line") << int(Qt::Key_D) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+L, cut line") << int(Qt::Key_L) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+L, delete line")
+        << int(Qt::Key_L) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+T, swap lines") << int(Qt::Key_T) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+U, lower case") << int(Qt::Key_U) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+U, upper case")
+        << int(Qt::Key_U) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Plus, zoom") << int(Qt::Key_Plus) << int(Qt::ControlModifier);
+  }
+
+  void editorKeysTypeNothingAndChangeNothing() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"Ab\r\ncD");
+    Focus(&box);
+    box.selectAll();
+    QTest::keyClick(&box, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    COMPARE_TEXT(box.Text(), u"Ab\r\ncD"s);
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETZOOM), 0L);
+  }
+
+  void insertDoesNotSwitchToOvertype() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"abc");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_GOTOPOS, 0);
+    QTest::keyClick(&box, Qt::Key_Insert);
+    QTest::keyClicks(&box, QStringLiteral("x"));
+    COMPARE_TEXT(box.Text(), u"xabc"s);
+  }
+
+  void ctrlWheelDoesNotZoom() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"abc");
+    const QPointF at(20, 10);
+    QWheelEvent wheel(at, box.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box.viewport(), &wheel);
+    QCoreApplication::processEvents();
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETZOOM), 0L);
+  }
+
+  // --- the right-click menu --------------------------------------------------
+
+  void rightClickMenu() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"abc");
+    Focus(&box);
+    box.setSelection(0, 1, 0, 2);
+    QCoreApplication::processEvents();
+    SetClipboardText(u"XY");
+
+    MenuChoice choice = RightClick(box, "Cut");
+    QVERIFY(choice.opened);
+    QCOMPARE(choice.offered,
+             QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
+    QCOMPARE(choice.enabled, QStringList({"Cut", "Copy", "Paste", "Delete", "Select All"}));
+    COMPARE_TEXT(box.Text(), u"ac"s);
+    COMPARE_TEXT(ClipboardText(), u"b"s);
+
+    choice = RightClick(box, "Undo");
+    QVERIFY(choice.enabled.contains("Undo"));
+    COMPARE_TEXT(box.Text(), u"abc"s);
+
+    choice = RightClick(box, "Select All");
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONEND), 3L);
+
+    choice = RightClick(box, "Copy");
+    COMPARE_TEXT(ClipboardText(), u"abc"s);
+
+    SetClipboardText(u"p\nq\0r"sv);
+    choice = RightClick(box, "Paste");
+    COMPARE_TEXT(box.Text(), u"p\r\nq"s);
+
+    box.selectAll();
+    choice = RightClick(box, "Delete");
+    COMPARE_TEXT(box.Text(), u""s);
+  }
+
+  void rightClickMenuKeepsTheSelectionShown() {
+    // While the menu is open, the selection the menu acts on stays in view.
+    TMemo& box = *Form().Memo3;
+    box.SetText(u"result");
+    Focus(&box);
+    box.selectAll();
+    QVERIFY(RightClick(box, "Copy").opened);
+    COMPARE_TEXT(ClipboardText(), u"result"s);
+  }
+
+  // --- what shows -------------------------------------------------------------
+
+  void selectionShowsOnlyWithTheFocus() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"selected text\r\nmore of it");
+    Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+    Form().Button1->setFocus();
+    QTRY_VERIFY(!box.hasFocus());
+    QCoreApplication::processEvents();
+    const QImage plain = box.viewport()->grab().toImage();
+    box.selectAll();
+    QCoreApplication::processEvents();
+    QCOMPARE(box.viewport()->grab().toImage(), plain);
+    Focus(&box);
+    box.selectAll();
+    QCoreApplication::processEvents();
+    QVERIFY(box.viewport()->grab().toImage() != plain);
+    Form().Button1->setFocus();
+    QTRY_VERIFY(!box.hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(box.viewport()->grab().toImage(), plain);
+    // The selection itself stays, only its showing goes.
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONEND),
+             Send(box, QsciScintillaBase::SCI_GETLENGTH));
+  }
+
+  void everyCharacterInTheWindowsFont() {
+    const QFont font = Form().font();
+    for (const TMemo* box : {Form().Memo1, Form().Memo2, Form().Memo3}) {
+      QCOMPARE(box->font(), font);
+      for (const int style :
+           {int(QsciScintillaBase::STYLE_DEFAULT), 0, int(QsciScintillaBase::STYLE_CONTROLCHAR)}) {
+        char face[64] = {};
+        box->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, static_cast<unsigned long>(style),
+                           static_cast<void*>(face));
+        QCOMPARE(QString::fromUtf8(face), QStringLiteral("宋体"));
+        QCOMPARE(Send(*box, QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL,
+                      static_cast<unsigned long>(style)),
+                 static_cast<long>(font.pointSizeF() * 100));
+        QCOMPARE(Send(*box, QsciScintillaBase::SCI_STYLEGETBOLD, static_cast<unsigned long>(style)),
+                 0L);
+        QCOMPARE(
+            Send(*box, QsciScintillaBase::SCI_STYLEGETITALIC, static_cast<unsigned long>(style)),
+            0L);
+      }
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETZOOM), 0L);
+    }
+    QCOMPARE(QFontInfo(font).pixelSize(), 16);
+  }
+
+  void nothingAnEditorForProgramsAdds() {
+    for (TMemo* box : {Form().Memo1, Form().Memo2, Form().Memo3}) {
+      for (int margin = 0; margin < box->margins(); ++margin) QCOMPARE(box->marginWidth(margin), 0);
+      QVERIFY(box->lexer() == nullptr);
+      QCOMPARE(box->folding(), QsciScintilla::NoFoldStyle);
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETCARETLINEVISIBLE), 0L);
+      QCOMPARE(box->autoCompletionSource(), QsciScintilla::AcsNone);
+      QCOMPARE(box->braceMatching(), QsciScintilla::NoBraceMatch);
+      QVERIFY(!box->autoIndent());
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETINDENTATIONGUIDES), 0L);
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETVIEWWS), 0L);
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETVIEWEOL), 0L);
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETMULTIPLESELECTION), 0L);
+      QCOMPARE(Send(*box, QsciScintillaBase::SCI_GETWRAPMODE), 0L);
+    }
+    // Typing an opening bracket or a word completes nothing.
+    TMemo& box = *Form().Memo1;
+    Focus(&box);
+    QTest::keyClicks(&box, QStringLiteral("(abc ab"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    COMPARE_TEXT(box.Text(), u"(abc ab\r\n"s);
+  }
+
+  void horizontalScrollBarFollowsTheLongestLine() {
+    TMemo& box = *Form().Memo1;
+    // The long line is far below what the box shows.
+    std::u16string rows;
+    for (int i = 0; i < 5000; ++i) rows += u"r\r\n";
+    rows += std::u16string(300, u'字') + u"\r\nend";
+    SetClipboardText(rows);
+    Click(Form().Button1);
+    QCoreApplication::processEvents();
+    const int wide = box.horizontalScrollBar()->maximum();
+    QVERIFY2(wide > 300 * 10, qPrintable(QString::number(wide)));
+    // Short lines again: the bar has nothing to scroll.
+    SetClipboardText(u"a\r\nb");
+    Click(Form().Button1);
+    QCoreApplication::processEvents();
+    QCOMPARE(box.horizontalScrollBar()->maximum(), 0);
+    // Typing a long line widens it once more.
+    Focus(&box);
+    QTest::keyClicks(&box, QString(100, u'x'));
+    QCoreApplication::processEvents();
+    QVERIFY(box.horizontalScrollBar()->maximum() > 0);
+  }
+
+  // --- text in and out --------------------------------------------------------
+
+  void pastedBreaksStayAsTheyCame() {
+    // The box keeps the clipboard's own breaks; a command reads them as CR LF.
+    SetClipboardText(u"a\nb\rc\r\nd\u2029e\u2028f");
+    Click(Form().Button1);
+    QCOMPARE(QByteArray::fromStdString(std::string(Form().Memo1->HeldUtf8())),
+             QByteArray("a\nb\rc\r\nd\u2029e\u2028f"));
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb\r\nc\r\nd\u2029e\u2028f"s);
+    // U+2028 and U+2029 are characters of a row, not breaks.
+    QCOMPARE(Form().Memo1->lines(), 4);
+    Form().Memo2->SetText(u"H");
+    Click(Form().Button3);
+    COMPARE_TEXT(Form().Memo3->Text(), u"H\r\na\r\nH\r\nb\r\nH\r\nc\r\nH\r\nd\u2029e\u2028f\r\n"s);
+  }
+
+  void droppedTextKeepsEveryBreakAndEndsAtNul() {
+    QMimeData data;
+    data.setText(ToQString(u"a\nb\rc\n\rd\0e"sv));
+    QWidget* viewport = Form().Memo1->viewport();
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb\r\nc\r\n\r\nd"s);
+  }
+
+  void mouseDragSelectsRowsNotARectangle_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("no key") << int(Qt::NoModifier);
+    QTest::newRow("Alt") << int(Qt::AltModifier);
+  }
+
+  void mouseDragSelectsRowsNotARectangle() {
+    QFETCH(int, modifiers);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"abcdef\r\nghijkl\r\nmnopqr");
+    Focus(&box);
+    QCoreApplication::processEvents();
+    const auto point = [&box](int position) {
+      return QPoint(
+          static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, position)) + 2,
+          static_cast<int>(Send(box, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, position)) + 4);
+    };
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    QTest::mousePress(box.viewport(), Qt::LeftButton, keys, point(1));
+    QTest::mouseMove(box.viewport(), point(11));
+    QTest::mouseMove(box.viewport(), point(19));
+    QTest::mouseRelease(box.viewport(), Qt::LeftButton, keys, point(19));
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_SELECTIONISRECTANGLE), 0L);
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONS), 1L);
+    QVERIFY(Send(box, QsciScintillaBase::SCI_GETSELECTIONEND) -
+                Send(box, QsciScintillaBase::SCI_GETSELECTIONSTART) >
+            8);
+  }
+
+  void plainTextOfferedInOtherForms_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<std::u16string>("expected");
+    QTest::newRow("UTF-8 only") << "text/plain;charset=utf-8" << QByteArray("张三\t1\r\n")
+                                << u"张三\t1\r\n"s;
+    QTest::newRow("UTF-8, spelled otherwise")
+        << "text/plain; charset=\"UTF-8\"" << QByteArray("李四") << u"李四"s;
+    QTest::newRow("UTF-8 with a NUL")
+        << "text/plain;charset=utf-8" << QByteArray("a\0b", 3) << u"a"s;
+    QTest::newRow("broken UTF-8") << "text/plain;charset=utf-8"
+                                  << QByteArray(
+                                         "a\xff"
+                                         "b")
+                                  << u"a\ufffdb"s;
+    QTest::newRow("UTF-16") << "text/plain;charset=utf-16le" << QByteArray("\x20\x5f\x1f\x4f", 4)
+                            << u"张伟"s;
+  }
+
+  void plainTextOfferedInOtherForms() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, data);
+    QFETCH(std::u16string, expected);
+    auto* offered = new QMimeData;
+    offered->setData(format, data);
+    QGuiApplication::clipboard()->setMimeData(offered);
+    Form().Memo1->SetText(u"old");
+    Click(Form().Button1);
+    COMPARE_TEXT(Form().Memo1->Text(), expected);
+  }
+
+  void utf8PreferredOverOtherForms() {
+    auto* offered = new QMimeData;
+    offered->setData("text/plain;charset=iso-8859-1", QByteArray("?"));
+    offered->setData("text/plain;charset=utf-8", QByteArray("王芳"));
+    QGuiApplication::clipboard()->setMimeData(offered);
+    Click(Form().Button1);
+    COMPARE_TEXT(Form().Memo1->Text(), u"王芳"s);
+  }
+
+  // --- input methods and screen readers -------------------------------------
+
+  void inputMethodTypesChinese() {
+    TMemo& box = *Form().Memo2;
+    box.SetText(u"姓名\t");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    QVERIFY(box.testAttribute(Qt::WA_InputMethodEnabled));
+    QInputMethodEvent composing(QStringLiteral("bu men"), {});
+    QApplication::sendEvent(&box, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("部门"));
+    QApplication::sendEvent(&box, &committed);
+    COMPARE_TEXT(box.Text(), u"姓名\t部门"s);
+    const QRect caret = static_cast<QWidget&>(box).inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(box.rect().contains(caret.center()));
+  }
+
+  void screenReadersReadTheText() {
+    TMemo& box = *Form().Memo1;
+    SetClipboardText(u"张三\t8500\r\n李四");
+    Click(Form().Button1);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), 11);
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("张三\t8500\r\n李四"));
+  }
+
+  void pasteThatRunsOutOfMemoryFailsAloud_data() {
+    QTest::addColumn<int>("spareMiB");
+    QTest::newRow("memory runs out while the text is read") << 96;
+    QTest::newRow("memory runs out while the box takes it") << 400;
+  }
+
+  void pasteThatRunsOutOfMemoryFailsAloud() {
+    QFETCH(int, spareMiB);
+#ifdef QUELVARO_ASAN
+    QSKIP("AddressSanitizer ends the program when memory runs out instead of throwing");
+#else
+    // 100 MB of rows on the clipboard, with far less memory left than the
+    // box needs to hold them: the failure must show, and the box must not
+    // be left holding part of the rows as if the paste had worked.
+    const QString rows = QString(QStringLiteral("row\t1234567890\r\n")).repeated(100 << 20 >> 4);
+    QGuiApplication::clipboard()->setText(rows);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    QVERIFY(pages > 0);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                       (static_cast<rlim_t>(spareMiB) << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limited), 0);
+    bool seen = false;
+    {
+      ErrorBoxWatcher watcher;
+      Click(Form().Button1);
+      seen = watcher.Seen();
+    }
+    QCOMPARE(setrlimit(RLIMIT_AS, &old), 0);
+    QVERIFY(seen);
+    const long held = Send(*Form().Memo1, QsciScintillaBase::SCI_GETLENGTH);
+    QVERIFY2(held == 0 || held == rows.size(), qPrintable(QString::number(held)));
+    // With memory back, Paste works.
+    SetClipboardText(u"a\r\nb");
+    Click(Form().Button1);
+    COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb"s);
+#endif
+  }
+
+  // --- a whole sheet ----------------------------------------------------------
+
+  void wholeSheetThroughTheClipboard() {
+    // 1,048,576 rows, the most a spreadsheet holds, in and out again.
+    constexpr int kRows = 1048576;
+    std::u16string rows;
+    rows.reserve(kRows * 12);
+    for (int i = 0; i < kRows; ++i) {
+      rows += u'r';
+      rows += ToU16(QString::number(i));
+      rows += u"\t值\r\n";
+    }
+    SetClipboardText(rows);
+    Click(Form().Button1);
+    QCOMPARE(Form().Memo1->lines(), kRows + 1);
+    COMPARE_TEXT(Form().Memo1->Text(), rows);
+    SetClipboardText(u"\t名\t值\r\n");
+    Click(Form().Button2);
+    Click(Form().Button3);
+    QCOMPARE(Form().Memo3->lines(), 2 * kRows + 1);
+    Click(Form().Button4);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY(copied.startsWith(QStringLiteral("名\t值\nr0\t值\n名\t值\nr1\t值\n")));
+    QVERIFY(copied.endsWith(QStringLiteral("名\t值\nr1048575\t值\n")));
+    QCOMPARE(copied.count(u'\n'), 2 * kRows);
+    QCOMPARE(static_cast<std::size_t>(copied.size()), kRows * 4 + (rows.size() - kRows));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  TApplication app(argc, argv);
+  BoxTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "BoxTest.moc"
