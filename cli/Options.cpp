@@ -6,8 +6,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
+#include <string>
 #include <string_view>
+
+#include "Encoding.h"
+#include "Terminal.h"
 
 namespace quelvaro::cli {
 
@@ -40,6 +43,49 @@ const CLI::Validator kDelimiter(
     },
     "C");
 
+// An encoding's name, made the one the program gives it.
+const CLI::Validator kEncodingName(
+    [](std::string& text) -> std::string {
+      const Encoding* encoding = FindEncoding(text);
+      if (!encoding) return "unknown encoding '" + text + "'; known: " + EncodingNames();
+      text = encoding->name;
+      return {};
+    },
+    "NAME");
+
+// `text` in lines of at most `width` columns, broken after commas, each
+// line starting with `indent`.
+std::string Wrapped(const std::string& text, const std::string& indent, std::size_t width) {
+  std::string result = indent;
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(", ", at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string word = text.substr(at, end - at);
+    if (result.size() > lineStart + indent.size() &&
+        result.size() - lineStart + word.size() + 1 > width) {
+      lineStart = result.size() + 1;
+      result += "\n" + indent;
+    } else if (at > 0) {
+      result += ' ';
+    }
+    result += word;
+    at = end == text.size() ? end : end + 1;
+  }
+  return result;
+}
+
+// The heading given with -H, written in the inputs' encoding.
+void EncodeHeading(Options& options) {
+  if (!options.heading || options.encoding == kUtf8) return;
+  const std::optional<std::string> encoded =
+      FromUtf8(*options.heading, *FindEncoding(options.encoding));
+  if (!encoded)
+    throw CLI::ValidationError("--heading: the heading holds a character " + options.encoding +
+                               " cannot write");
+  options.heading = *encoded;
+}
+
 constexpr const char* kExamples =
     R"(Each row of the input gets the heading on the line above it; every break
 written is CR LF unless --lf is given. The heading's own breaks stay as given
@@ -54,6 +100,13 @@ and may hold line breaks, which stay in the row as they are. A quote anywhere
 else is an ordinary character. A quoted field still open at the end of an
 input is an error that names the line where its record began.
 
+Encodings: rows, and headings from files, pass as the bytes they are. A
+heading given with -H arrives as UTF-8 and is written in the inputs' encoding,
+named by --encoding (default utf-8):
+ENCODINGS
+With utf-8, an input that is not UTF-8 is refused when the -H heading holds
+anything but ASCII, rather than mixing two encodings in one output.
+
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
   -f, --heading-file   quelvaro-cli -f heading.txt pay.tsv > slips.txt
@@ -64,6 +117,7 @@ Examples:
       --every          quelvaro-cli --csv -n 1 --every 5 pay.csv
       --gap            quelvaro-cli --csv -n 1 --gap pay.csv
       --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
+      --encoding       quelvaro-cli -H '姓名,工资' --encoding gbk 工资表.csv
   -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
 
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
@@ -112,11 +166,8 @@ std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** 
 // Prints what --help or --version asked for; a failed write is a failure.
 int PrintAndExit(const std::string& text) {
   errno = 0;
-  std::cout << text << std::flush;
-  if (std::cout) return kExitOk;
-  std::cerr << kName
-            << ": standard output: " << (errno != 0 ? std::strerror(errno) : "write failed")
-            << '\n';
+  if (SayOut(text)) return kExitOk;
+  SayError(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
   return kExitFailure;
 }
 
@@ -130,7 +181,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   CLI::App app("Puts a heading row before every row of a text.", kName);
   app.set_version_flag("--version", std::string(kName) + " " + QUELVARO_VERSION,
                        "Print the version and exit");
-  app.footer(kExamples);
+  std::string footer = kExamples;
+  footer.replace(footer.find("ENCODINGS"), 9, Wrapped(EncodingNames(), "  ", 78));
+  app.footer(footer);
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.get_formatter()->column_width(26);
 
@@ -162,6 +215,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
           ->option_text("C")
           ->type_name("C")
           ->check(kDelimiter);
+  app.add_option("--encoding", options.encoding,
+                 "The inputs' encoding, which -H TEXT is written in (default utf-8)")
+      ->option_text("NAME")
+      ->type_name("NAME")
+      ->transform(kEncodingName);
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
       ->option_text("FILE")
       ->type_name("FILE");
@@ -177,6 +235,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (sources != 1)
       throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
+    EncodeHeading(options);
     if (options.inputs.empty()) options.inputs.push_back("-");
     if ((csv ? 1 : 0) + (tsv ? 1 : 0) + (delimiterOption->count() > 0 ? 1 : 0) > 1)
       throw CLI::ValidationError("give only one of --csv, --tsv or --delimiter C");
@@ -190,7 +249,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   } catch (const CLI::CallForVersion& e) {
     return PrintAndExit(std::string(e.what()) + '\n');
   } catch (const CLI::ParseError& e) {
-    std::cerr << kName << ": " << e.what() << " (see " << kName << " --help)\n";
+    SayError(std::string(e.what()) + " (see " + kName + " --help)");
     return kExitUsage;
   }
   return std::nullopt;

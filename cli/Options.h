@@ -16,6 +16,7 @@ struct Options {
   std::size_t every = 1;
   bool gap = false;
   bool lfBreaks = false;
+  std::string encoding = "utf-8";  // the inputs' encoding, one FindEncoding knows
   // --csv, --tsv, --delimiter: rows are spreadsheet records whose quoted
   // fields may hold breaks, with this between fields; unset: rows are lines.
   std::optional<char> recordDelimiter;

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "Encoding.h"
 #include "Files.h"
 #include "Interleave.h"
 #include "Scan.h"
+#include "Terminal.h"
 #include "Writer.h"
 
 namespace quelvaro::cli {
@@ -87,6 +88,22 @@ std::string GivenHeading(const Options& options) {
   return options.lfBreaks ? WithLfBreaks(heading) : heading;
 }
 
+// What is known of the inputs' encoding.
+struct InputEncoding {
+  std::string name;  // as --encoding gives it
+  // A heading outside ASCII from -H, in UTF-8: an input in another encoding
+  // would mix two encodings in one output.
+  bool mustBeUtf8 = false;
+  // A heading from -H written in another encoding: an input that announces
+  // itself as UTF-8 with a byte order mark would mix the two.
+  bool mustNotBeUtf8 = false;
+};
+
+std::string NotUtf8Message(std::uint64_t offset) {
+  return "not UTF-8 at offset " + std::to_string(offset) +
+         ", unlike the heading; name the input's encoding with --encoding, such as --encoding gbk";
+}
+
 // How much of the input to feed at once so that it writes at most about
 // kWriteSize: one byte of input (a lone break) can write a whole heading, an
 // empty line before it, and three breaks.
@@ -103,10 +120,11 @@ std::string UnclosedMessage(std::uint64_t line) {
 // One input streamed to the output.
 class Conversion {
  public:
-  Conversion(const std::string& path, const InterleaveLayout& layout, Buffers& buffers,
-             BackgroundWriter& writer)
+  Conversion(const std::string& path, const InterleaveLayout& layout, const InputEncoding& encoding,
+             Buffers& buffers, BackgroundWriter& writer)
       : path_(path),
         layout_(layout),
+        encoding_(encoding),
         buffers_(buffers),
         writer_(writer),
         fd_(OpenInput(path)),
@@ -140,6 +158,9 @@ class Conversion {
     const std::string_view start(in_, size_);
     start_ = start.substr(0, 4);
     bomPending_ = start.starts_with(kBom);
+    if (bomPending_ && encoding_.mustNotBeUtf8)
+      throw RunError(DisplayName(path_),
+                     "starts with a UTF-8 byte order mark, but --encoding is " + encoding_.name);
     at_ = streamStart_ = bomPending_ ? kBom.size() : 0;
     anyText_ = size_ > at_;
   }
@@ -148,7 +169,15 @@ class Conversion {
   // quelvaro-cli), and otherwise once there is plenty.
   std::size_t Read(char* to, std::size_t size) {
     if (!buffers_.out.empty() && InputPauses(fd_.Get())) Write();
-    return ReadSome(fd_.Get(), to, size, path_);
+    const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
+    if (encoding_.mustBeUtf8) CheckUtf8(std::string_view(to, got));
+    return got;
+  }
+
+  // Each piece read, and at the end (nothing read) that no character is cut.
+  void CheckUtf8(std::string_view piece) {
+    if (piece.empty() ? !utf8_.Finish() : !utf8_.Feed(piece))
+      throw RunError(DisplayName(path_), NotUtf8Message(utf8_.BadOffset()));
   }
 
   // Refills the used-up buffer; false at the end of the input.
@@ -244,6 +273,8 @@ class Conversion {
 
   const std::string& path_;
   const InterleaveLayout layout_;
+  const InputEncoding& encoding_;
+  Utf8Check utf8_;
   Buffers& buffers_;
   BackgroundWriter& writer_;
   const Fd fd_;
@@ -272,17 +303,22 @@ void Run(const Options& options) {
                                 .lfBreaks = options.lfBreaks,
                                 .headerLines = options.headerLines,
                                 .recordDelimiter = options.recordDelimiter};
+  const InputEncoding encoding{
+      .name = options.encoding,
+      .mustBeUtf8 = options.heading && options.encoding == kUtf8 && HasNonAscii(heading),
+      .mustNotBeUtf8 = options.heading && options.encoding != kUtf8 && HasNonAscii(heading)};
   Output output = options.output ? Output(*options.output) : Output();
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;
   for (const std::string& path : options.inputs) {
-    const std::size_t headerLines = Conversion(path, layout, buffers, writer).Run(heading);
+    const std::size_t headerLines =
+        Conversion(path, layout, encoding, buffers, writer).Run(heading);
     if (headerLines > 0 && headerLines < options.headerLines) {
       const std::string rows = options.recordDelimiter ? " record" : " line";
-      std::cerr << "quelvaro-cli: " << DisplayName(path) << ": warning: only " << headerLines
-                << rows << (headerLines == 1 ? "" : "s") << ", fewer than the "
-                << options.headerLines << " header" << rows << "s; no rows\n";
+      SayError(DisplayName(path) + ": warning: only " + std::to_string(headerLines) + rows +
+               (headerLines == 1 ? "" : "s") + ", fewer than the " +
+               std::to_string(options.headerLines) + " header" + rows + "s; no rows");
     }
   }
   writer.Write(buffers.out);

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 bytes 'a\r\nb\r\n' >rows
 bytes 'old\r\n' >target
 mkdir folder
-bytes 'a\r\nb\0c\r\n' >nul
+bytes 'a\r\nb\0c\r\n' >with-nul
 bytes '\xef\xbb\xbfa\r\n\0' >bom-nul
 {
   head -c 300000 /dev/zero | tr '\0' 'x'
@@ -21,8 +21,8 @@ bytes 'a\0\0\0b' >nuls
 head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' h >heading-too-large
 ln -s loop1 loop2
 ln -s loop2 loop1
-files=(rows target folder nul bom-nul late-nul heading-nul heading-bom-nul utf16le-bom utf16be
-  heading-utf16 nuls heading-too-large loop1 loop2)
+files=(rows target folder with-nul bom-nul late-nul heading-nul heading-bom-nul utf16le-bom
+  utf16be heading-utf16 nuls heading-too-large loop1 loop2)
 
 # Checks the last run against a status and a message, with -o target given
 # and nothing written anywhere.
@@ -80,10 +80,10 @@ runtime_cases=(
   '-H,H,rows/x|rows/x: Not a directory'
   '-f,missing,rows|missing: No such file or directory'
   '-f,folder,rows|folder: Is a directory'
-  '-H,H,nul|nul: not a text file: NUL byte at offset 4'
+  '-H,H,with-nul|with-nul: not a text file: NUL byte at offset 4'
   '-n,1,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
   '-n,3,bom-nul|bom-nul: not a text file: NUL byte at offset 6'
-  '-n,2,nul|nul: not a text file: NUL byte at offset 4'
+  '-n,2,with-nul|with-nul: not a text file: NUL byte at offset 4'
   '-H,H,late-nul|late-nul: not a text file: NUL byte at offset 300002'
   '-f,heading-nul,rows|heading-nul: not a text file: NUL byte at offset 4'
   '-f,heading-bom-nul,rows|heading-bom-nul: not a text file: NUL byte at offset 3'
@@ -99,8 +99,10 @@ runtime_cases=(
   "-H,H,,rows|'': No such file or directory"
   '-f,loop1,rows|loop1: Too many levels of symbolic links'
 )
+not_on_windows "the cases that name /dev/ files (Linux's devices)"
 for case in "${runtime_cases[@]}"; do
   IFS='|' read -r arguments message <<<"$case"
+  $windows && [[ $arguments == */dev/* ]] && continue
   IFS=',' read -ra arguments <<<"$arguments"
   run "${arguments[@]}" -o target
   expect_failure "${arguments[*]}" 1 "quelvaro-cli: $message"
@@ -137,8 +139,10 @@ run -H H rows -o rows/out
 expect_failure "-o under a file" 1 "quelvaro-cli: rows/out: Not a directory"
 run -H H rows -o loop1
 expect_failure "-o a loop of links" 1 "quelvaro-cli: loop1: Too many levels of symbolic links"
-run -H H rows -o /dev/fd/9
-expect_failure "-o a descriptor not open" 1 "quelvaro-cli: /dev/fd/9: Bad file descriptor"
+if ! $windows; then
+  run -H H rows -o /dev/fd/9
+  expect_failure "-o a descriptor not open" 1 "quelvaro-cli: /dev/fd/9: Bad file descriptor"
+fi
 
 # Every input is looked at before anything is written, on standard output too.
 for missing in missing folder; do
@@ -164,9 +168,12 @@ expect_status "an input written over itself with -o" 0
 [[ "$(cat same)" == "$(printf 'H\r\na\r\nH\r\nb\r')" ]] || fail "-o over the input itself"
 
 # A NUL in standard input, after some rows, under -o.
-stdin=nul run -H H -o target
+stdin=with-nul run -H H -o target
 expect_failure "NUL in standard input" 1 \
   "quelvaro-cli: standard input: not a text file: NUL byte at offset 4"
+
+only_linux_from_here "an unreadable file (no POSIX modes; Wine's folder is the tester's own)" \
+  "and a full disk (/dev/full is a Linux device)"
 
 # An input that cannot be read; as root, the program runs as nobody for it.
 bytes 'secret\r\n' >unreadable

@@ -1,13 +1,38 @@
 # Helpers for the tests that run the built quelvaro-cli.
 # A test script sources this with the program's path as its first argument;
-# it then runs in a fresh folder of its own, removed at the end.
+# it then runs in a fresh folder of its own, removed at the end. A Windows
+# program (.exe) runs under Wine.
 set -uo pipefail
 cli=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+windows=false
+if [[ $cli == *.exe ]]; then
+  windows=true
+  source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+fi
 chmod 755 "$work"
 cd "$work" || exit 1
 failures=0
+
+# not_on_windows REASON: false, after saying why, when the program is the
+# Windows one; for the cases that cannot apply there.
+not_on_windows() {
+  if $windows; then
+    echo "skipped on Windows: $1"
+    return 1
+  fi
+}
+
+# only_linux_from_here REASON...: ends the suite here, after saying why, when
+# the program is the Windows one; what follows cannot apply there.
+only_linux_from_here() {
+  if $windows; then
+    echo "skipped on Windows: $*"
+    finish
+    exit 0
+  fi
+}
 
 fail() {
   echo "FAIL: $*" >&2

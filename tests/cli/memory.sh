@@ -4,6 +4,7 @@
 # that grows with the input may add the percentage of its length given as the
 # fourth.
 source "$(dirname "$0")/lib.sh"
+only_linux_from_here "peak memory (what /usr/bin/time sees under Wine is Wine's own)"
 margin=$3
 heading_percent=$4
 

@@ -132,7 +132,7 @@ for help in -h --help; do
   run "$help" -H H
   expect_status "$help" 0
   grep -q '^Usage: quelvaro-cli \[OPTIONS\] \[FILE...\]' out || fail "$help: no usage line"
-  for option in '-H' '-f' '-n' '--every' '--gap' '--lf' '-o'; do
+  for option in '-H' '-f' '-n' '--every' '--gap' '--lf' '--encoding' '-o'; do
     grep -qE "^ .*quelvaro-cli( .*)? $option( |$)" out || fail "$help: no example of $option"
   done
 done

@@ -7,6 +7,9 @@ source "$(dirname "$0")/lib.sh"
 bytes 'Name\r\nann\r\nbob\r\n' >pay
 expected='Name\r\nann\r\nName\r\nbob\r\n'
 
+check_modes=true
+not_on_windows "the -o file's mode (Windows has no POSIX modes)" || check_modes=false
+
 # mode of the existing file, or the umask for a new one | mode afterwards
 mode_cases=('640|640' '604|604' '755|755' 'umask 022|644' 'umask 077|600')
 for case in "${mode_cases[@]}"; do
@@ -24,7 +27,7 @@ for case in "${mode_cases[@]}"; do
   [[ -s out || -s err ]] && fail "-o with $before: wrote to standard output or error"
   cp target out
   expect_out "-o with $before" "$expected"
-  [[ $(stat -c %a target) == "$after" ]] || fail "-o with $before: mode $(stat -c %a target)"
+  ! $check_modes || [[ $(stat -c %a target) == "$after" ]] || fail "-o with $before: mode $(stat -c %a target)"
   expect_files "-o with $before" pay target
 done
 
@@ -34,6 +37,9 @@ run -n 1 same pay -o same
 cp same out
 expect_out "-o over its own input" "$expected$expected"
 expect_files "-o over its own input" pay same target
+
+only_linux_from_here "symbolic links (Wine shows a Unix link as the file it points to)," \
+  "FIFOs (Windows has none) and POSIX signals (windows.sh stops the program with Ctrl+C)"
 
 # Through a symbolic link the file it points to is replaced; the link stays.
 mkdir real

@@ -3,6 +3,9 @@
 source "$(dirname "$0")/lib.sh"
 
 yes $'Name\tPay\r' | head -c 20000000 >rows
+# Killed by SIGPIPE; Windows has no signals, and the program ends with 1.
+pipe_status=141
+$windows && pipe_status=1
 for mode in default ignored; do
   if [[ $mode == ignored ]]; then trap '' PIPE; fi
   "$cli" -H H rows 2>err | head -c 13 >out
@@ -10,7 +13,7 @@ for mode in default ignored; do
   trap - PIPE
   expect_out "| head, SIGPIPE $mode" 'H\r\nName\tPay\r\n'
   [[ -s err ]] && fail "| head, SIGPIPE $mode: said $(head -c 300 err)"
-  [[ ${statuses[0]} -eq 141 ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
+  [[ ${statuses[0]} -eq $pipe_status ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
 done
 
 # An input that pauses (tail -f log | quelvaro-cli) gets what is ready

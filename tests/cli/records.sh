@@ -41,7 +41,7 @@ expect_err "-n 3 over one record" \
 bytes 'Name,Note\r\n"a\nb",1\r\nc,"open\r\nd\n' >open.csv
 bytes '\xef\xbb\xbf"a\r\n\r\n' >open-bom.csv
 bytes 'a\tb\n\t"x\n' >open.tsv
-bytes 'x\n"a\0"\n' >nul.csv
+bytes 'x\n"a\0"\n' >with-nul.csv
 # arguments (split by ,) | message
 failures_cases=(
   '--csv,-n,1,open.csv|open.csv: a quoted field is not closed at the end; its record begins on line 4'
@@ -49,7 +49,7 @@ failures_cases=(
   '--tsv,-n,1,open.tsv|open.tsv: a quoted field is not closed at the end; its record begins on line 2'
   # A quote after a comma opens nothing in tab-separated text.
   '--tsv,-n,1,open.csv,open.tsv|open.tsv: a quoted field is not closed at the end; its record begins on line 2'
-  '--csv,-H,H,nul.csv|nul.csv: not a text file: NUL byte at offset 4'
+  '--csv,-H,H,with-nul.csv|with-nul.csv: not a text file: NUL byte at offset 4'
 )
 for case in "${failures_cases[@]}"; do
   IFS='|' read -r arguments message <<<"$case"

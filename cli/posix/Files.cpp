@@ -18,7 +18,6 @@ namespace quelvaro::cli {
 
 namespace {
 
-constexpr std::size_t kWholeFileChunk = 64 * 1024;
 // An input with nothing to read for this long has paused (a person typing,
 // tail -f); one that is only between two writes of a fast writer is ready
 // again much sooner.
@@ -146,20 +145,6 @@ bool OpenStandardDescriptors() {
   return true;
 }
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int Fd::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 void Fd::Reset() {
   if (fd_ > STDERR_FILENO) close(fd_);
   fd_ = -1;
@@ -203,20 +188,6 @@ bool InputPauses(int fd) {
   while ((got = poll(&ready, 1, kPauseMilliseconds)) < 0 && errno == EINTR) {
   }
   return got == 0;
-}
-
-std::string ReadFileUpTo(const std::string& path, std::size_t limit) {
-  const Fd fd = OpenInput(path);
-  std::string text;
-  while (text.size() <= limit) {
-    const std::size_t size = text.size();
-    const std::size_t chunk = std::min(kWholeFileChunk, limit + 1 - size);
-    text.resize(size + chunk);
-    const std::size_t got = ReadSome(fd.Get(), text.data() + size, chunk, path);
-    text.resize(size + got);
-    if (got == 0) break;
-  }
-  return text;
 }
 
 Output::Output() : fd_(STDOUT_FILENO), name_("standard output") {}

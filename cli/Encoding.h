@@ -1,0 +1,53 @@
+// The encoding of the inputs. Inputs and headings taken from files pass as
+// the bytes they are; only a heading typed on the command line (-H), which
+// arrives as UTF-8, is written in the inputs' encoding.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelvaro::cli {
+
+struct Encoding {
+  std::string_view name;     // as --help and messages give it
+  std::string_view aliases;  // other names, separated by spaces
+  unsigned codePage;         // Windows' number for it
+  const char* iconvName;     // iconv's name for it
+};
+
+inline constexpr std::string_view kUtf8 = "utf-8";
+
+// The encoding known by `name` (letters in any case, "-" and "_" ignored),
+// or nullptr.
+const Encoding* FindEncoding(std::string_view name);
+
+// "utf-8, gbk (cp936), ...": the names --help lists.
+std::string EncodingNames();
+
+// `utf8` in `encoding`; nothing when some character of it has no form there
+// or it is no UTF-8. Each platform converts with its own system's tables.
+std::optional<std::string> FromUtf8(std::string_view utf8, const Encoding& encoding);
+
+// Whether `text` holds any byte outside ASCII.
+bool HasNonAscii(std::string_view text);
+
+// Follows a stream of bytes, however it is cut, and finds the first one that
+// cannot belong to UTF-8 text.
+class Utf8Check {
+ public:
+  // False once a byte of `bytes`, or before, cannot be UTF-8.
+  bool Feed(std::string_view bytes);
+  // False when the stream ended inside a character.
+  bool Finish() const { return state_ == 0; }
+  // Where the character that is not UTF-8 starts.
+  std::uint64_t BadOffset() const { return start_; }
+
+ private:
+  std::uint64_t offset_ = 0;  // of the next byte fed
+  std::uint64_t start_ = 0;   // of the character being read
+  int state_ = 0;             // between characters
+};
+
+}  // namespace quelvaro::cli

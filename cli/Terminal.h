@@ -1,0 +1,17 @@
+// What the program says: messages on standard error, help and version on
+// standard output. Text is UTF-8; each platform shows it the way its
+// terminal reads it.
+#pragma once
+
+#include <string_view>
+
+namespace quelvaro::cli {
+
+// Writes a line to standard error, "quelvaro-cli: " before it and a break
+// after it.
+void SayError(std::string_view line);
+
+// Writes text (help, version) to standard output; false when that failed.
+bool SayOut(std::string_view text);
+
+}  // namespace quelvaro::cli

@@ -1,0 +1,24 @@
+// quelvaro-cli: puts a heading row before every row of files or a pipeline.
+#include <fcntl.h>
+#include <io.h>
+
+#include <string>
+#include <vector>
+
+#include "Program.h"
+#include "Unicode.h"
+
+// Arguments arrive as UTF-16, so that any file name and any heading can be
+// given; the program itself works in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  // Bytes in and out as they are: no CR LF rewriting, no end at Ctrl+Z.
+  for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) arguments.push_back(quelvaro::cli::Narrow(argv[i]));
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return quelvaro::cli::RunProgram(argc, pointers.data());
+}

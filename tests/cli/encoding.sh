@@ -1,0 +1,89 @@
+# The inputs' encoding: a heading given with -H is written in the encoding
+# --encoding names (GBK, as Chinese Windows saves CSV files, and others);
+# rows and headings from files pass as their bytes; an input that would mix
+# two encodings in one output is refused, the -o file staying as it was.
+source "$(dirname "$0")/lib.sh"
+
+# 张三,8000 and 李四,9000 in GBK; 姓名 in GBK is \xd0\xd5\xc3\xfb.
+bytes '\xd5\xc5\xc8\xfd,8000\r\n\xc0\xee\xcb\xc4,9000\r\n' >gbk.csv
+bytes '\xd0\xd5\xc3\xfb,\xb9\xa4\xd7\xca\r\n' >heading-gbk
+bytes '张三,8000\r\n' >utf8.csv
+bytes 'a\r\n' >ascii
+# A character cut in two by the program's reads (64 KiB each).
+{
+  head -c 65535 /dev/zero | tr '\0' x
+  printf '张\r\n'
+} >split
+bytes 'old\r\n' >target
+files=(gbk.csv heading-gbk utf8.csv ascii split target)
+
+gbk_rows='\xd5\xc5\xc8\xfd,8000\r\n'
+gbk_rows2='\xc0\xee\xcb\xc4,9000\r\n'
+gbk_name='\xd0\xd5\xc3\xfb'
+# arguments (split by ,) | result
+cases=(
+  "-H,姓名,--encoding,gbk,gbk.csv|$gbk_name\r\n$gbk_rows$gbk_name\r\n$gbk_rows2"
+  "-H,姓名,--encoding,CP936,gbk.csv|$gbk_name\r\n$gbk_rows$gbk_name\r\n$gbk_rows2"
+  "-H,姓名,--encoding=GB2312,--every,2,gbk.csv|$gbk_name\r\n$gbk_rows$gbk_rows2"
+  '-H,€ 姓名,--encoding,gbk,ascii|\x80 \xd0\xd5\xc3\xfb\r\na\r\n'
+  '-H,姓名,--encoding,big5,ascii|\xa9\x6d\xa6\x57\r\na\r\n'
+  '-H,名前,--encoding,shift_jis,ascii|\x96\xbc\x91\x4f\r\na\r\n'
+  '-H,이름,--encoding,euc-kr,ascii|\xc0\xcc\xb8\xa7\r\na\r\n'
+  '-H,Né,--encoding,windows-1252,ascii|N\xe9\r\na\r\n'
+  '-H,姓名,--encoding,utf-8,utf8.csv|姓名\r\n张三,8000\r\n'
+  '-H,姓名,utf8.csv|姓名\r\n张三,8000\r\n'
+  "-H,Name,gbk.csv|Name\r\n${gbk_rows}Name\r\n$gbk_rows2"
+  "-n,1,gbk.csv|$gbk_rows$gbk_rows2"
+  "-f,heading-gbk,--encoding,gbk,gbk.csv|$gbk_name,\xb9\xa4\xd7\xca\r\n$gbk_rows$gbk_name,\xb9\xa4\xd7\xca\r\n$gbk_rows2"
+  "-H,H,--encoding,gbk,utf8.csv|H\r\n张三,8000\r\n"
+)
+expect_results "${cases[@]}"
+run -H 姓名 split
+expect_status "a character cut in two by the reads" 0
+[[ $(tail -c 7 out | od -An -tx1 | tr -d ' \n') == e5bca00d0a0d0a ]] ||
+  [[ $(tail -c 5 out | od -An -tx1 | tr -d ' \n') == e5bca00d0a ]] ||
+  fail "a character cut in two by the reads: ends $(tail -c 8 out | od -An -c)"
+stdin=gbk.csv run -H 姓名 --encoding gbk
+expect_out "GBK on standard input" "$gbk_name\r\n$gbk_rows$gbk_name\r\n$gbk_rows2"
+
+# Inputs that are not UTF-8 under a heading that is (offsets count from the
+# start of the input, byte order mark included).
+bytes 'ab\xe5\xbc' >cut-at-end
+bytes 'a\xc0\x80\r\n' >overlong
+bytes 'a\xed\xa0\x80\r\n' >surrogate
+bytes 'a\xf4\x90\x80\x80\r\n' >too-high
+bytes '\xef\xbb\xbfa\r\n' >bom
+{
+  head -c 300000 /dev/zero | tr '\0' x
+  printf '\r\n\xd5\xc5\xc8\xfd\r\n'
+} >late-gbk
+files+=(cut-at-end overlong surrogate too-high bom late-gbk)
+hint="unlike the heading; name the input's encoding with --encoding, such as --encoding gbk"
+# arguments (split by ,) | exit status | message
+refusals=(
+  "-H,姓名,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"
+  "-H,姓名,ascii,late-gbk|1|late-gbk: not UTF-8 at offset 300002, $hint"
+  "-H,姓名,cut-at-end|1|cut-at-end: not UTF-8 at offset 2, $hint"
+  "-H,姓名,overlong|1|overlong: not UTF-8 at offset 1, $hint"
+  "-H,姓名,surrogate|1|surrogate: not UTF-8 at offset 1, $hint"
+  "-H,姓名,too-high|1|too-high: not UTF-8 at offset 1, $hint"
+  "-H,姓名,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
+  "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds a character gbk cannot write (see quelvaro-cli --help)"
+  "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds a character cp1252 cannot write (see quelvaro-cli --help)"
+  "-H,H,--encoding,latin9,gbk.csv|2|--encoding: unknown encoding 'latin9'; known: utf-8, gbk (cp936), big5 (cp950), shift_jis (cp932), euc-kr (cp949), cp1252 (see quelvaro-cli --help)"
+)
+for case in "${refusals[@]}"; do
+  IFS='|' read -r arguments code message <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  run "${arguments[@]}" -o target
+  expect_status "${arguments[*]}" "$code"
+  expect_err "${arguments[*]}" "quelvaro-cli: $message"
+  [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
+  expect_files "${arguments[*]}" "${files[@]}"
+done
+
+# --help names the encodings.
+run --help
+grep -q '^  utf-8, gbk (cp936), big5 (cp950)' out || fail "--help: no list of encodings"
+
+finish

@@ -1,0 +1,88 @@
+# What only the Windows program must show: standard input and output are
+# binary (no CR LF rewriting, no end at Ctrl+Z), file names are Unicode, -o
+# replaces a file whole and leaves nothing behind, also when Ctrl+C stops it.
+source "$(dirname "$0")/lib.sh"
+$windows || { echo "skipped: the program is no Windows one"; exit 0; }
+
+# Ctrl+Z (\x1a) where a text-mode reader would stop, lone CR and LF bytes
+# where a text-mode writer would add a CR.
+bytes 'a\x1a\r\nb\rc\n\x1a' >binary
+# arguments (split by ,) | result
+binary_cases=(
+  '-H,H|H\r\na\x1a\r\nH\r\nb\r\nH\r\nc\r\nH\r\n\x1a\r\n'
+  '-H,H,--lf|H\na\x1a\nH\nb\nH\nc\nH\n\x1a\n'
+)
+for case in "${binary_cases[@]}"; do
+  IFS='|' read -r arguments result <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  stdin=binary run "${arguments[@]}"
+  expect_out "a file as standard input, ${arguments[*]}" "$result"
+  # Pipes on both sides.
+  cat binary | "$cli" "${arguments[@]}" 2>err | cat >out
+  expect_out "pipes, ${arguments[*]}" "$result"
+  run "${arguments[@]}" binary
+  expect_out "a named file, ${arguments[*]}" "$result"
+done
+
+# An argument reaches the program as it was given, quotes, backslashes,
+# blanks and all, though Windows hands it over inside one command line.
+for heading in 'a "b" c\' '\"' ' ' '' $'姓名\t工资' 'x\\"y'; do
+  bytes 'r' >row
+  run -H "$heading" row
+  printf '%s\r\nr\r\n' "$heading" >expected-bytes
+  cmp -s expected-bytes out || fail "-H '$heading' arrived as '$(head -c 100 out)'"
+  rm row expected-bytes
+done
+
+# Unicode file names: inputs, -o and messages.
+mkdir 文件夹
+bytes '张三\r\n' >工资表.csv
+bytes 'old\r\n' >'文件夹/输出 ü.csv'
+run -H 姓名 工资表.csv -o '文件夹/输出 ü.csv'
+expect_status "Unicode names" 0
+cp '文件夹/输出 ü.csv' out
+expect_out "Unicode names" '姓名\r\n张三\r\n'
+[[ $(ls -A 文件夹) == '输出 ü.csv' ]] || fail "Unicode names: the folder holds $(ls -A 文件夹)"
+run -H 姓名 缺失.csv
+expect_status "a missing Unicode name" 1
+expect_err "a missing Unicode name" "quelvaro-cli: 缺失.csv: No such file or directory"
+run -H 姓名 文件夹
+expect_err "a Unicode folder" "quelvaro-cli: 文件夹: Is a directory"
+
+# -o over an existing, longer file; over one of the inputs; onto the NUL
+# device, which is written directly.
+bytes 'a\r\nb\r\n' >rows
+bytes 'an older and longer text\r\n' >target
+run -H H rows -o target
+cp target out
+expect_out "-o over a longer file" 'H\r\na\r\nH\r\nb\r\n'
+run -H H target -o target
+cp target out
+expect_out "-o over its own input" 'H\r\nH\r\nH\r\na\r\nH\r\nH\r\nH\r\nb\r\n'
+run -H H rows -o NUL
+expect_status "-o NUL" 0
+expect_files "-o over files" binary 文件夹 工资表.csv rows target
+
+# Ctrl+C (Wine turns SIGINT into it) while the program waits for more input:
+# the -o file stays as it was, and the temporary file beside it is gone.
+bytes 'old\r\n' >target
+mkfifo feed
+"$cli" -H H -o target <feed 2>err &
+pid=$!
+exec 3>feed
+bytes 'a\r\nb\r\n' >&3
+for ((i = 0; i < 200; i++)); do
+  compgen -G '.target.quelvaro-*' >/dev/null && break
+  sleep 0.05
+done
+compgen -G '.target.quelvaro-*' >/dev/null || fail "Ctrl+C: no temporary file seen"
+kill -INT "$pid"
+wait "$pid"
+status=$?
+exec 3>&-
+rm feed
+[[ $status -ne 0 ]] || fail "Ctrl+C: exit status 0"
+[[ "$(cat target)" == $'old\r' ]] || fail "Ctrl+C: the -o file changed"
+expect_files "Ctrl+C" binary 文件夹 工资表.csv rows target
+
+finish

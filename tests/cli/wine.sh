@@ -1,0 +1,50 @@
+# Runs quelvaro-cli.exe under Wine for the suites: sourced by lib.sh when the
+# program is a Windows one. QUELVARO_CLI_RUNNER names the runner (default
+# wine); WINEPREFIX, when set, the Wine folder to use.
+export WINEDEBUG=-all
+# Wine reads the arguments and file names in the locale's character set.
+export LC_ALL=C.UTF-8
+read -ra runner <<<"${QUELVARO_CLI_RUNNER:-wine}"
+# Debian's wine starts its 32-bit loader whenever that is installed, even for
+# a 64-bit program, and a kernel without 32-bit support cannot run it; the
+# 64-bit loader runs a 64-bit program by itself.
+if [[ ${runner[*]} == wine ]] && ! wine --version >/dev/null 2>&1 &&
+  [[ -x /usr/lib/wine/wine64 ]]; then
+  runner=(/usr/lib/wine/wine64)
+fi
+
+# The server comes from the runner's own folder when the runner is a path.
+wineserver=wineserver
+[[ ${runner[0]} == */* && -x $(dirname "${runner[0]}")/wineserver ]] &&
+  wineserver=$(dirname "${runner[0]}")/wineserver
+
+# A new Wine folder is made once, whatever the number of suites starting at
+# the same time. Then Wine's server is started here, with none of the test's
+# descriptors: a server started by the program under test would inherit its
+# standard output, and whoever reads that to the end would wait for the
+# server. It stays up a while between the programs the suites run.
+prefix=${WINEPREFIX:-$HOME/.wine}
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [[ ! -f $prefix/system.reg ]]; then
+    "${runner[@]}" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+  fi
+  "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&-
+) 9>"$prefix.quelvaro-lock"
+
+# A 32-bit program needs 32-bit Wine, which a kernel without 32-bit support
+# cannot start: the suite is skipped then (77, which CTest reports so).
+if ! "${runner[@]}" "$cli" --version </dev/null >/dev/null 2>&1 && ! wine --version >/dev/null 2>&1
+then
+  echo "skipped: this machine cannot start $(basename "$cli") (no 32-bit Wine here)"
+  exit 77
+fi
+
+# $cli becomes a script outside the test folder that runs the program.
+wrapper_dir=$(mktemp -d)
+trap 'rm -rf "$work" "$wrapper_dir"' EXIT
+printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$(printf '%q ' "${runner[@]}")" "$cli" \
+  >"$wrapper_dir/quelvaro-cli"
+chmod 755 "$wrapper_dir/quelvaro-cli"
+cli=$wrapper_dir/quelvaro-cli
