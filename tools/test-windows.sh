@@ -2,10 +2,13 @@
 # Cross-builds the Windows programs, 64-bit and 32-bit, with mingw-w64 and runs
 # their tests under Wine. Installs what is missing first.
 # Usage: tools/test-windows.sh [COUNT_FILE]
-# COUNT_FILE, if given, receives the number of tests that passed.
+# COUNT_FILE, if given, receives the numbers of tests that passed and that were
+# skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh tools/packages-run.txt tools/packages-test.txt tools/packages-windows.txt
+
+source tools/ctest-counts.sh
 
 jobs=$(nproc)
 mkdir -p build
@@ -28,15 +31,17 @@ echo "=== Wine prefix $WINEPREFIX"
 WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot --init </dev/null >>"$wine_log" 2>&1
 
 passed=0
+skipped=0
 run_preset() {  # preset
   local dir="build/$1"
   echo "=== $dir"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
   ctest --preset "$1" -j "$jobs" | tee "$dir/ctest.log"
-  local count
-  count=$(sed -n 's/.* 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
-  passed=$((passed + ${count:-0}))
+  local counts
+  read -ra counts <<<"$(ctest_counts "$dir/ctest.log")"
+  passed=$((passed + counts[0]))
+  skipped=$((skipped + counts[1]))
 }
 
 run_preset windows-x64
@@ -45,5 +50,5 @@ if ! wine --version >/dev/null 2>&1; then
   echo "NOTE: this machine runs no 32-bit programs, so 32-bit Wine cannot start here:" \
     "the 32-bit Windows programs were built, but only the tests that do not run them ran."
 fi
-echo "windows: $passed passed, 0 failed"
-if [[ $# -gt 0 ]]; then echo "$passed" >"$1"; fi
+echo "windows: $passed passed, 0 failed, $skipped skipped"
+if [[ $# -gt 0 ]]; then echo "$passed $skipped" >"$1"; fi

@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh tools/packages-run.txt tools/packages-test.txt
 
+source tools/ctest-counts.sh
+
 jobs=$(nproc)
 passed=0
+skipped=0
 run_suite() {  # name, cmake options...
   local dir="build/$1"
   shift
@@ -17,9 +20,10 @@ run_suite() {  # name, cmake options...
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure | tee "$dir/ctest.log"
-  local count
-  count=$(sed -n 's/.* 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
-  passed=$((passed + ${count:-0}))
+  local counts
+  read -ra counts <<<"$(ctest_counts "$dir/ctest.log")"
+  passed=$((passed + counts[0]))
+  skipped=$((skipped + counts[1]))
 }
 
 run_suite release -DCMAKE_BUILD_TYPE=Release -DQUELVARO_TESTS=ON -DQUELVARO_BENCH=ON
@@ -33,5 +37,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 CXX=clang++ run_suite fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVARO_FUZZ=ON \
   -DQUELVARO_TESTS=OFF -DQUELVARO_BENCH=OFF -DQUELVARO_WINDOW=OFF -DQUELVARO_CLI=OFF
 tools/test-windows.sh build/windows.count
-passed=$((passed + $(cat build/windows.count)))
-echo "total: $passed passed, 0 failed"
+read -ra counts <build/windows.count
+passed=$((passed + counts[0]))
+skipped=$((skipped + counts[1]))
+echo "total: $passed passed, 0 failed, $skipped skipped"
