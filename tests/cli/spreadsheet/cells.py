@@ -7,8 +7,8 @@ SOURCE.fods is the fixture as LibreOffice reads it back; it must hold exactly
 the rows of the workbook (make-workbook.py's ROWS), so that the cells that are
 hard to cut into rows really went through.
 """
-import importlib.util
 import os
+import runpy
 import sys
 import xml.etree.ElementTree as ET
 
@@ -64,10 +64,8 @@ def read_rows(path):
 
 def workbook_rows():
     here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location("workbook", os.path.join(here, "make-workbook.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return [trimmed(row) for row in module.ROWS]
+    workbook = runpy.run_path(os.path.join(here, "make-workbook.py"), run_name="workbook")
+    return [trimmed(row) for row in workbook["ROWS"]]
 
 
 def compare(name, got, expected, failures):
