@@ -179,6 +179,11 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_NEXTDLGCTL:
+      // IsDialogMessage asks for the next control this way on Tab.
+      MoveFocus(LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(handle_, GetFocus(), wParam != 0));
+      return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
@@ -192,6 +197,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
   return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+// As in a dialog: a box that Tab moves into has its whole text selected.
+void TForm1::MoveFocus(HWND control) {
+  if (control == nullptr) return;
+  SetFocus(control);
+  if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+    SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
 // A command that fails, in practice because memory ran out, is reported here:

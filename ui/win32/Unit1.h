@@ -56,6 +56,7 @@ class TForm1 {
   // Places the controls and sets their font for the window's current density.
   void Scale(UINT dpi);
   void Click(HWND button);
+  void MoveFocus(HWND control);
 
   TDesign design_;
   HWND handle_ = nullptr;
