@@ -6,13 +6,14 @@
 # launch show state, a paste of 100,000 rows, and the exit code after the window
 # closes. Prints how long Paste, Process and Copy of the 100,000 rows took.
 #
-# Usage: wine_end_to_end.sh QUELVARO_EXE
+# Usage: wine_end_to_end.sh QUELVARO_EXE PRESS_BUTTON_EXE
 # Uses WINEPREFIX when it names an initialised prefix, and makes one otherwise;
 # the test runs on its own linked copy of it, so that its Wine server is its
 # own and can be stopped at the end without touching anyone else's programs.
 set -euo pipefail
 
 program=$(realpath "$1")
+press_button=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d "$PWD/wine_end_to_end.XXXXXX")
 xvfb_pid=
@@ -118,6 +119,8 @@ xprop -id "$window" WM_HINTS | grep -q 'Iconic' ||
   fail "launched minimised, the window is not: $(xprop -id "$window" WM_HINTS)"
 close_program
 
+box_gone() { ! xdotool search --name '^quelvaro$' >/dev/null 2>&1; }
+
 # --- the commands -------------------------------------------------------------
 
 start_program "$program"
@@ -187,6 +190,44 @@ xdotool key Tab Tab space
 printf 'H\n\na\n' >"$work/expected"
 expect_copied "$work/expected" "typed heading, Enter and Tab"
 
+# --- a command that fails -------------------------------------------------------
+
+# 10,000 rows under a heading of 200,000 characters make a result of 4 GB,
+# beyond the 3 GB of address space the program gets here.
+memory_limit=3000000 start_program "$program"
+awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "r%d\r\n", i }' >"$work/rows"
+awk 'BEGIN { printf " "; for (i = 1; i <= 200000; i++) printf "H"; printf "\r\n" }' >"$work/heading"
+offer "$work/rows"
+paste_source
+offer "$work/heading"
+paste_insert
+process
+error_box() {
+  box=$(xdotool search --name '^quelvaro$' 2>/dev/null | head -n1) && [[ -n "$box" ]]
+}
+retry 600 error_box || fail "out of memory: no error box"
+# The error box carries the program's name as its caption. Enter presses its
+# OK button, and the window carries on.
+xdotool mousemove --window "$box" 10 10 key Return
+retry 300 box_gone || fail "out of memory: the error box did not close"
+# The source and the insert box are as they were: Tab into a box selects its
+# whole text, and Ctrl+C copies it.
+xdotool mousemove --window "$window" 400 100 click 1 key shift+Tab ctrl+c
+tr -d '\r' <"$work/rows" >"$work/expected"
+expect_clipboard "$work/expected" "out of memory: the source box"
+xdotool key Tab ctrl+c
+tr -d '\r' <"$work/heading" | sed 's/^ //' | tr -d '\n' >"$work/expected"
+expect_clipboard "$work/expected" "out of memory: the insert box"
+# With a shorter source, Process works again.
+printf 'a' >"$work/x"
+offer "$work/x"
+paste_source
+process
+copy_result
+{ cat "$work/expected"; printf '\na\n'; } >"$work/expected-a"
+expect_copied "$work/expected-a" "after running out of memory"
+close_program
+
 # --- 100,000 rows ---------------------------------------------------------------
 
 awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "员工%06d\t销售部\t%d\t备注 😀\r\n", i, 5000 + i % 3000 }' \
@@ -197,36 +238,25 @@ awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "工号\t部门\t工资\t备�
 offer "$work/heading"
 paste_insert
 offer "$work/rows"
+# Each command through press_button, which returns once the command is done
+# and says how long it took.
+press() {  # button number, what
+  local milliseconds
+  milliseconds=$(timeout 900 "$loader" "$press_button" "$1" </dev/null 2>>"$work/press.log") ||
+    fail "cannot press the $2 button"
+  echo "$2 ${milliseconds%$'\r'} ms"
+}
+timings="$(press 1 Paste), $(press 3 Process), $(press 4 Copy)"
 started=$(now)
-paste_source
-# The next click is handled once the paste is done.
-process
-copy_result
-retry 1200 not_running "$clip_pid" || fail "100,000 rows: no result on the clipboard"
-taken=$(now)
-wait "$clip_pid" 2>/dev/null || true
-clip_pid=
 timeout 120 xclip -selection clipboard -o >"$work/copied" || fail "100,000 rows: cannot read"
 read_back=$(now)
-cmp -s "$work/copied" "$work/expected" || fail "100,000 rows: the clipboard does not hold the result"
-
-# Process and Copy alone: the source is in the box already.
-offer "$work/heading"
-started_process=$(now)
-process
-copy_result
-retry 1200 not_running "$clip_pid" || fail "100,000 rows: no result on the clipboard"
-processed=$(now)
-wait "$clip_pid" 2>/dev/null || true
-clip_pid=
-timeout 120 xclip -selection clipboard -o >"$work/copied" || fail "100,000 rows: cannot read"
-copied=$(now)
-cmp -s "$work/copied" "$work/expected" || fail "100,000 rows: the second result differs"
-echo "100,000 rows ($(wc -c <"$work/rows") bytes in, $(wc -c <"$work/expected") bytes out):" \
-  "paste + process + copy until the clipboard is taken $(seconds "$started" "$taken") s," \
-  "process + copy until taken $(seconds "$started_process" "$processed") s," \
-  "reading the result off the clipboard $(seconds "$processed" "$copied") s" \
-  "(first time $(seconds "$taken" "$read_back") s)"
+cmp -s "$work/copied" "$work/expected" || {
+  cmp "$work/copied" "$work/expected" | head -n1 >&2
+  fail "100,000 rows: the clipboard does not hold the result"
+}
+echo "100,000 rows ($(wc -c <"$work/rows") bytes in, $(wc -c <"$work/expected") bytes out)" \
+  "in the window under Wine: $timings; reading the result off the X clipboard" \
+  "$(seconds "$started" "$read_back") s"
 
 close_program
 echo "PASS: design place, show states, paste, process, copy and keys through Wine; exit code 0"

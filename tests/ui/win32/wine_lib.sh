@@ -75,16 +75,23 @@ use_wine_prefix() {  # folder
     cp --remove-destination "$shared/$(basename "$reg")" "$reg"
   done
   export WINEPREFIX=$1
+  # The server stays until stop_wine, so programs started under a memory
+  # limit do not start it under theirs; it writes to nothing of the test's.
+  wineserver -p </dev/null >"$work/wineserver.log" 2>&1
 }
 
 # Starts the program, launched through start.exe with a show state when one
-# is given (/max, /min), and waits for its window. Nothing of Wine's keeps
+# is given (/max, /min), and waits for its window. With $memory_limit set, the
+# program gets that much address space, in KiB. Nothing of Wine's keeps
 # the test's own output open: the Wine server it starts writes to a log.
 start_program() {  # program [show state]
   if [[ $# -gt 1 ]]; then
     "$loader" start /wait "$2" "$(winepath_of "$1")" </dev/null >>"$work/program.log" 2>&1 &
   else
-    "$loader" "$1" </dev/null >>"$work/program.log" 2>&1 &
+    (
+      [[ -z "${memory_limit:-}" ]] || ulimit -v "$memory_limit"
+      exec "$loader" "$1" </dev/null >>"$work/program.log" 2>&1
+    ) &
   fi
   program_pid=$!
   window=
