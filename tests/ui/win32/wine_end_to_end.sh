@@ -3,7 +3,8 @@
 # drives it. Rows and headings go onto the X clipboard with xclip, which Wine
 # hands on as the Windows clipboard; the buttons are clicked with xdotool; the
 # result is read back from the X clipboard; keys go in through xdotool. Also the
-# launch show state, a paste of 100,000 rows, and the exit code after the window
+# launch show state, a command that runs out of memory, a paste of 100,000
+# rows, a monitor of another density, and the exit code after the window
 # closes. Prints how long Paste, Process and Copy of the 100,000 rows took.
 #
 # Usage: wine_end_to_end.sh QUELVARO_EXE PRESS_BUTTON_EXE
@@ -17,6 +18,7 @@ press_button=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d "$PWD/wine_end_to_end.XXXXXX")
 xvfb_pid=
+watchdog_pid=
 program_pid=
 clip_pid=
 
@@ -26,7 +28,8 @@ source "$here/wine_lib.sh"
 cleanup() {
   set +e
   local pid
-  for pid in "$clip_pid" "$program_pid"; do
+  [[ -z "$watchdog_pid" ]] || pkill -P "$watchdog_pid" sleep
+  for pid in "$watchdog_pid" "$clip_pid" "$program_pid"; do
     if [[ -n "$pid" ]]; then
       kill "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
@@ -40,6 +43,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "FAIL: stopped, or out of time" >&2; exit 1' INT TERM
+# The test ends itself, cleaning up, before CTest would kill it outright and
+# leave Xvfb and Wine behind.
+(
+  sleep 1500
+  kill -TERM $$
+) </dev/null >/dev/null 2>&1 &
+watchdog_pid=$!
 
 # Offers the file's text on the clipboard, the way another program's copy does.
 offer() {
@@ -119,7 +130,12 @@ xprop -id "$window" WM_HINTS | grep -q 'Iconic' ||
   fail "launched minimised, the window is not: $(xprop -id "$window" WM_HINTS)"
 close_program
 
-box_gone() { ! xdotool search --name '^quelvaro$' >/dev/null 2>&1; }
+# The error box: a window other than the main one whose name is the program's.
+# xdotool matches names regardless of case.
+other_windows() {
+  xdotool search --onlyvisible --name '^quelvaro$' 2>/dev/null | grep -vx "$window"
+}
+box_gone() { ! other_windows >/dev/null; }
 
 # --- the commands -------------------------------------------------------------
 
@@ -202,13 +218,13 @@ paste_source
 offer "$work/heading"
 paste_insert
 process
-error_box() {
-  box=$(xdotool search --name '^quelvaro$' 2>/dev/null | head -n1) && [[ -n "$box" ]]
-}
+error_box() { box=$(other_windows | head -n1) && [[ -n "$box" ]]; }
 retry 600 error_box || fail "out of memory: no error box"
-# The error box carries the program's name as its caption. Enter presses its
-# OK button, and the window carries on.
-xdotool mousemove --window "$box" 10 10 key Return
+# The error box carries the program's name as its caption. A click on its OK
+# button, at the middle of its bottom, closes it, and the window carries on.
+read -r bw bh < <(xdotool getwindowgeometry "$box" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+xdotool mousemove --window "$box" $((bw / 2)) $((bh - 22)) click 1
 retry 300 box_gone || fail "out of memory: the error box did not close"
 # The source and the insert box are as they were: Tab into a box selects its
 # whole text, and Ctrl+C copies it.
@@ -242,7 +258,7 @@ offer "$work/rows"
 # and says how long it took.
 press() {  # button number, what
   local milliseconds
-  milliseconds=$(timeout 900 "$loader" "$press_button" "$1" </dev/null 2>>"$work/press.log") ||
+  milliseconds=$(timeout 600 "$loader" "$press_button" "$1" </dev/null 2>>"$work/press.log") ||
     fail "cannot press the $2 button"
   echo "$2 ${milliseconds%$'\r'} ms"
 }
@@ -259,4 +275,28 @@ echo "100,000 rows ($(wc -c <"$work/rows") bytes in, $(wc -c <"$work/expected") 
   "$(seconds "$started" "$read_back") s"
 
 close_program
+
+# --- another density --------------------------------------------------------------
+
+# At 144 dots per inch the window and every control are half as large again:
+# the outer frame 1041 x 960 at 424, 214, the buttons where the clicks below
+# find them.
+timeout 60 "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+  </dev/null >>"$work/program.log" 2>&1 || fail "cannot set the density"
+start_program "$program"
+geometry=$(xdotool getwindowgeometry "$window")
+read -r x y < <(sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$geometry")
+read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geometry")
+# The frame's own width and the caption's height are the system's.
+((x >= 424 && x <= 424 + 12 && y > 214 && y <= 214 + 60 && w >= 1041 - 24 && w <= 1041 &&
+  h >= 960 - 72 && h <= 960)) || fail "not scaled to 144 dots per inch: $geometry"
+printf 'a\r\nb' >"$work/rows"
+offer "$work/rows"
+click Button1 180 312 121 61
+click Button3 60 540 85 61
+click Button4 60 660 85 61
+printf '\na\n\nb\n' >"$work/expected"
+expect_copied "$work/expected" "144 dots per inch"
+close_program
+
 echo "PASS: design place, show states, paste, process, copy and keys through Wine; exit code 0"
