@@ -222,10 +222,19 @@ error_box() { box=$(other_windows | head -n1) && [[ -n "$box" ]]; }
 retry 600 error_box || fail "out of memory: no error box"
 # The error box carries the program's name as its caption. A click on its OK
 # button, at the middle of its bottom, closes it, and the window carries on.
-read -r bw bh < <(xdotool getwindowgeometry "$box" |
-  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-xdotool mousemove --window "$box" $((bw / 2)) $((bh - 22)) click 1
-retry 300 box_gone || fail "out of memory: the error box did not close"
+# With no window manager to keep the box on top, it is raised first.
+press_ok() {
+  local bw=0 bh=0
+  box_gone && return 0
+  read -r bw bh < <(xdotool getwindowgeometry "$box" 2>/dev/null |
+    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  xdotool windowraise "$box" mousemove --window "$box" $((bw / 2)) $((bh - 22)) click 1 \
+    >/dev/null 2>&1
+  sleep 1
+  box_gone
+}
+retry 20 press_ok || fail "out of memory: the error box did not close"
+
 # The source and the insert box are as they were: Tab into a box selects its
 # whole text, and Ctrl+C copies it.
 xdotool mousemove --window "$window" 400 100 click 1 key shift+Tab ctrl+c
@@ -257,10 +266,11 @@ offer "$work/rows"
 # Each command through press_button, which returns once the command is done
 # and says how long it took.
 press() {  # button number, what
-  local milliseconds
-  milliseconds=$(timeout 600 "$loader" "$press_button" "$1" </dev/null 2>>"$work/press.log") ||
+  # A file, not a pipe, takes the output: nothing Wine starts on the way may
+  # keep the test waiting for the end of a pipe.
+  timeout 600 "$loader" "$press_button" "$1" </dev/null >"$work/pressed" 2>>"$work/press.log" ||
     fail "cannot press the $2 button"
-  echo "$2 ${milliseconds%$'\r'} ms"
+  echo "$2 $(tr -d '\r\n' <"$work/pressed") ms"
 }
 timings="$(press 1 Paste), $(press 3 Process), $(press 4 Copy)"
 started=$(now)
