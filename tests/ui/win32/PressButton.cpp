@@ -1,7 +1,8 @@
 // Presses one button of the running program's window, as a click does, and
 // waits for its command to finish; prints how long that took in milliseconds.
 // For the tests and the timings under Wine. Usage: press_button N, where N
-// counts the window's buttons in creation order from 1.
+// counts the window's buttons in creation order from 1; press_button 0 only
+// waits until the window is done with what it is doing.
 #include <windows.h>
 
 #include <cstdio>
@@ -39,6 +40,12 @@ int wmain(int argc, wchar_t* argv[]) {
     return 1;
   }
   TSearch search{static_cast<int>(std::wcstol(argv[1], nullptr, 10))};
+  if (search.wanted == 0) {
+    // Answered once the window's thread asks for its next message.
+    SendMessageW(window, WM_NULL, 0, 0);
+    std::puts("0");
+    return 0;
+  }
   EnumChildWindows(window, VisitChild, reinterpret_cast<LPARAM>(&search));
   if (search.found == nullptr) {
     std::fputs("press_button: no such button\n", stderr);

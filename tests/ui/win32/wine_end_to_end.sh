@@ -65,9 +65,17 @@ offer() {
 
 # Clicks at the middle of a button. Wine's X window is the window's client
 # area, so the design's client coordinates apply as they are.
+# The click reaches the program a moment later; the next step waits until the
+# program is done with it, so that a paste takes the text offered before it.
 click() {  # name, left, top, width, height
   xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
     fail "cannot click $1"
+  settle
+}
+settle() {
+  sleep 0.3
+  timeout 600 "$loader" "$press_button" 0 </dev/null >/dev/null 2>>"$work/press.log" ||
+    fail "the program does not answer"
 }
 paste_source() { click Button1 120 208 81 41; }
 paste_insert() { click Button2 440 208 81 41; }
@@ -201,7 +209,7 @@ paste_insert
 xdotool mousemove --window "$window" 400 100 click 1
 xdotool type --delay 50 'H'
 xdotool key Return Tab Tab Tab space
-sleep 1
+settle
 xdotool key Tab Tab space
 printf 'H\n\na\n' >"$work/expected"
 expect_copied "$work/expected" "typed heading, Enter and Tab"
@@ -233,7 +241,12 @@ press_ok() {
   sleep 1
   box_gone
 }
-retry 20 press_ok || fail "out of memory: the error box did not close"
+retry 20 press_ok || {
+  for w in $(xdotool search --name quelvaro 2>/dev/null); do
+    echo "window $w: $(xdotool getwindowname "$w") $(xdotool getwindowgeometry "$w" | tr '\n' ' ')"
+  done >&2
+  fail "out of memory: the error box $box did not close"
+}
 
 # The source and the insert box are as they were: Tab into a box selects its
 # whole text, and Ctrl+C copies it.
