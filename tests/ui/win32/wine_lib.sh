@@ -24,8 +24,13 @@ retry() {
 line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
 not_running() { ! kill -0 "$1" 2>/dev/null; }
 clipboard_is() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"; }
+# The main window of the program started last: Wine marks its X windows with
+# the process; one started through start.exe is the only one.
 find_window() {
-  window=$(xdotool search --name '^Quelvaro$' 2>/dev/null | head -n1) && [[ -n "$window" ]]
+  local owner=()
+  [[ -n "${started_directly:-}" ]] && owner=(--pid "$program_pid")
+  window=$(xdotool search "${owner[@]}" --name '^Quelvaro$' 2>/dev/null | head -n1) &&
+    [[ -n "$window" ]]
 }
 
 start_display() {
@@ -94,6 +99,8 @@ start_program() {  # program [show state]
     ) &
   fi
   program_pid=$!
+  started_directly=
+  [[ $# -gt 1 ]] || started_directly=1
   window=
   retry 600 find_window || fail "no window named Quelvaro appeared"
 }
