@@ -141,7 +141,7 @@ close_program
 # The error box: a window other than the main one whose name is the program's.
 # xdotool matches names regardless of case.
 other_windows() {
-  xdotool search --onlyvisible --pid "$program_pid" --name '^quelvaro$' 2>/dev/null |
+  xdotool search --onlyvisible --all --pid "$program_pid" --name '^quelvaro$' 2>/dev/null |
     grep -vx "$window"
 }
 box_gone() { ! other_windows >/dev/null; }

@@ -28,7 +28,7 @@ clipboard_is() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"; }
 # the process; one started through start.exe is the only one.
 find_window() {
   local owner=()
-  [[ -n "${started_directly:-}" ]] && owner=(--pid "$program_pid")
+  [[ -n "${started_directly:-}" ]] && owner=(--all --pid "$program_pid")
   window=$(xdotool search "${owner[@]}" --name '^Quelvaro$' 2>/dev/null | head -n1) &&
     [[ -n "$window" ]]
 }
