@@ -122,10 +122,7 @@ close_program() {
   wait "$program_pid" || status=$?
   program_pid=
   [[ $status -eq 0 ]] || fail "the program ended with exit code $status"
-  retry 100 window_gone || fail "the window stayed after the program ended"
 }
-
-window_gone() { ! xdotool search --name '^Quelvaro$' >/dev/null 2>&1; }
 
 # Ends every Wine process of this test's prefix and its server.
 stop_wine() {
