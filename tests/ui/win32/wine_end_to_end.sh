@@ -274,19 +274,23 @@ awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "员工%06d\t销售部\t%d\t�
 printf '工号\t部门\t工资\t备注\r\n' >"$work/heading"
 awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "工号\t部门\t工资\t备注\n员工%06d\t销售部\t%d\t备注 😀\n", i, 5000 + i % 3000 }' \
   >"$work/expected"
+start_program "$program"
 offer "$work/heading"
 paste_insert
 offer "$work/rows"
 # Each command through press_button, which returns once the command is done
 # and says how long it took.
+timings=
 press() {  # button number, what
   # A file, not a pipe, takes the output: nothing Wine starts on the way may
   # keep the test waiting for the end of a pipe.
   timeout 600 "$loader" "$press_button" "$1" </dev/null >"$work/pressed" 2>>"$work/press.log" ||
     fail "cannot press the $2 button"
-  echo "$2 $(tr -d '\r\n' <"$work/pressed") ms"
+  timings+="${timings:+, }$2 $(tr -d '\r\n' <"$work/pressed") ms"
 }
-timings="$(press 1 Paste), $(press 3 Process), $(press 4 Copy)"
+press 1 Paste
+press 3 Process
+press 4 Copy
 started=$(now)
 timeout 120 xclip -selection clipboard -o >"$work/copied" || fail "100,000 rows: cannot read"
 read_back=$(now)
