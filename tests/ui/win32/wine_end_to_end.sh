@@ -295,7 +295,7 @@ started=$(now)
 timeout 120 xclip -selection clipboard -o >"$work/copied" || fail "100,000 rows: cannot read"
 read_back=$(now)
 cmp -s "$work/copied" "$work/expected" || {
-  cmp "$work/copied" "$work/expected" | head -n1 >&2
+  cmp "$work/copied" "$work/expected" | head -n1 >&2 || true
   fail "100,000 rows: the clipboard does not hold the result"
 }
 echo "100,000 rows ($(wc -c <"$work/rows") bytes in, $(wc -c <"$work/expected") bytes out)" \
