@@ -1,0 +1,64 @@
+// Presses one button of the running program's window, as a click does, and
+// waits for its command to finish; prints how long that took in milliseconds.
+// For the tests and the timings under Wine. Usage: press_button N, where N
+// counts the window's buttons in creation order from 1; press_button 0 only
+// waits until the window is done with what it is doing.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+struct TSearch {
+  int wanted;
+  int seen = 0;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK VisitChild(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<TSearch*>(data);
+  wchar_t name[16] = {};
+  GetClassNameW(child, name, 16);
+  if (_wcsicmp(name, L"Button") == 0 && ++search->seen == search->wanted) {
+    search->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+  if (argc != 2) {
+    std::fputs("usage: press_button N\n", stderr);
+    return 2;
+  }
+  const HWND window = FindWindowW(L"TForm1", L"Quelvaro");
+  if (window == nullptr) {
+    std::fputs("press_button: no window\n", stderr);
+    return 1;
+  }
+  TSearch search{static_cast<int>(std::wcstol(argv[1], nullptr, 10))};
+  if (search.wanted == 0) {
+    // Answered once the window's thread asks for its next message.
+    SendMessageW(window, WM_NULL, 0, 0);
+    std::puts("0");
+    return 0;
+  }
+  EnumChildWindows(window, VisitChild, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) {
+    std::fputs("press_button: no such button\n", stderr);
+    return 1;
+  }
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  // BM_CLICK is handled in the program's thread; SendMessage returns once the
+  // click and the command it runs are done.
+  SendMessageW(search.found, BM_CLICK, 0, 0);
+  QueryPerformanceCounter(&end);
+  std::printf("%.0f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                            static_cast<double>(frequency.QuadPart));
+  return 0;
+}

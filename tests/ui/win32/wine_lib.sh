@@ -1,0 +1,132 @@
+# Helpers of the tests that run the window program under Wine on a private X
+# server. Expects $work, a scratch folder, and fills in $xvfb_pid,
+# $program_pid and $window.
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; } >&2
+  done
+  exit 1
+}
+
+# Runs the command until it succeeds, at most TRIES times 0.1 s apart.
+retry() {
+  local tries=$1
+  shift
+  for ((try = 0; try < tries; try++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+clipboard_is() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"; }
+# The main window of the program started last: Wine marks its X windows with
+# the process; one started through start.exe is the only one.
+find_window() {
+  local owner=()
+  [[ -n "${started_directly:-}" ]] && owner=(--all --pid "$program_pid")
+  window=$(xdotool search "${owner[@]}" --name '^Quelvaro$' 2>/dev/null | head -n1) &&
+    [[ -n "$window" ]]
+}
+
+start_display() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+    </dev/null >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  retry 300 line_written "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY
+}
+
+# The loader for the program: Debian's wine script runs the 32-bit loader
+# when it is installed, which cannot start a 64-bit program by itself where
+# the 32-bit one cannot run; the 64-bit loader is taken straight then.
+pick_loader() {  # program
+  local offset machine
+  offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' ')
+  loader=wine
+  if [[ "$machine" == 8664 ]]; then
+    if command -v wine64 >/dev/null; then
+      loader=wine64
+    elif [[ -x /usr/lib/wine/wine64 ]]; then
+      loader=/usr/lib/wine/wine64
+    fi
+  fi
+}
+
+# Runs Wine on a prefix of this test's own: hard links to the files of
+# $WINEPREFIX (made first if it is not there), or a copy where links cannot
+# be made. The registry files are copied, as Wine writes them in place.
+use_wine_prefix() {  # folder
+  export WINEDEBUG=-all
+  pick_loader "$program"
+  local shared=${WINEPREFIX:-$HOME/.wine}
+  if [[ ! -f "$shared/system.reg" ]]; then
+    mkdir -p "$shared"
+    WINEPREFIX=$shared timeout 600 "$loader" wineboot --init </dev/null >"$work/wineboot.log" 2>&1 ||
+      true
+    WINEPREFIX=$shared timeout 120 wineserver -w </dev/null >/dev/null 2>&1 || true
+    [[ -f "$shared/system.reg" ]] || fail "cannot initialise the Wine prefix $shared"
+  fi
+  cp -al "$shared" "$1" 2>/dev/null || cp -a "$shared" "$1"
+  local reg
+  for reg in "$1"/*.reg; do
+    cp --remove-destination "$shared/$(basename "$reg")" "$reg"
+  done
+  export WINEPREFIX=$1
+  # The server stays until stop_wine, so programs started under a memory
+  # limit do not start it under theirs; it writes to nothing of the test's.
+  wineserver -p </dev/null >"$work/wineserver.log" 2>&1
+}
+
+# Starts the program, launched through start.exe with a show state when one
+# is given (/max, /min), and waits for its window. With $memory_limit set, the
+# program gets that much address space, in KiB. Nothing of Wine's keeps
+# the test's own output open: the Wine server it starts writes to a log.
+start_program() {  # program [show state]
+  if [[ $# -gt 1 ]]; then
+    "$loader" start /wait "$2" "$(winepath_of "$1")" </dev/null >>"$work/program.log" 2>&1 &
+  else
+    (
+      [[ -z "${memory_limit:-}" ]] || ulimit -v "$memory_limit"
+      exec "$loader" "$1" </dev/null >>"$work/program.log" 2>&1
+    ) &
+  fi
+  program_pid=$!
+  started_directly=
+  [[ $# -gt 1 ]] || started_directly=1
+  window=
+  retry 600 find_window || fail "no window named Quelvaro appeared"
+}
+
+winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Closes the window and expects exit code 0: a shown window by Alt+F4, which
+# goes to the window under the pointer, a minimised one by taskkill, which
+# asks the program's windows to close.
+close_program() {
+  if xdotool search --onlyvisible --name '^Quelvaro$' >/dev/null 2>&1; then
+    xdotool mousemove --window "$window" 10 300 click 1 key alt+F4 || fail "cannot press Alt+F4"
+  else
+    timeout 60 "$loader" taskkill /im quelvaro.exe </dev/null >>"$work/program.log" 2>&1 ||
+      fail "taskkill cannot ask the window to close"
+  fi
+  retry 300 not_running "$program_pid" || fail "the program did not end when its window closed"
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=
+  [[ $status -eq 0 ]] || fail "the program ended with exit code $status"
+}
+
+# Ends every Wine process of this test's prefix and its server.
+stop_wine() {
+  [[ -n "${WINEPREFIX:-}" && "$WINEPREFIX" == "$work"/* ]] || return 0
+  timeout 30 wineserver -k </dev/null >/dev/null 2>&1
+  timeout 30 wineserver -w </dev/null >/dev/null 2>&1
+}

@@ -1,0 +1,250 @@
+#include "Unit1.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "Application.h"
+#include "Interleave.h"
+#include "Lines.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr UINT kDesignDpi = 96;
+
+int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), kDesignDpi); }
+
+// The window's density. GetDpiForWindow exists from Windows 10 on; before it
+// the system's density applies to every window.
+UINT WindowDpi(HWND window) {
+  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow =
+      reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow != nullptr) return getDpiForWindow(window);
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return static_cast<UINT>(dpi);
+}
+
+struct TKind {
+  const wchar_t* windowClass;
+  DWORD style;
+  DWORD exStyle;
+};
+
+TKind KindOf(const std::wstring& kind) {
+  if (kind == L"label") return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+  if (kind == L"button") return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+  // Both scroll bars, no wrapping; Enter types a break. The selection shows
+  // only while the box has the focus.
+  return {L"EDIT",
+          ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | WS_HSCROLL | WS_VSCROLL |
+              WS_TABSTOP,
+          WS_EX_CLIENTEDGE};
+}
+
+void RegisterWindowClass(HINSTANCE instance,
+                         LRESULT(CALLBACK* windowProc)(HWND, UINT, WPARAM, LPARAM)) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), 0));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("cannot register the main window's class");
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance) : design_(LoadDesign(instance, L"TFORM1")) {
+  RegisterWindowClass(instance, WindowProc);
+  const TDesignRect& bounds = design_.bounds;
+  // The window is made at the design's size and then scaled to the density
+  // of the monitor it opens on.
+  handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, design_.caption.c_str(),
+                            WS_OVERLAPPEDWINDOW, bounds.left, bounds.top, bounds.width,
+                            bounds.height, nullptr, nullptr, instance, this);
+  if (handle_ == nullptr) throw std::runtime_error("cannot create the main window");
+  CreateControls(instance);
+  const UINT dpi = WindowDpi(handle_);
+  if (dpi != kDesignDpi)
+    SetWindowPos(handle_, nullptr, Scaled(bounds.left, dpi), Scaled(bounds.top, dpi),
+                 Scaled(bounds.width, dpi), Scaled(bounds.height, dpi),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  Scale(dpi);
+}
+
+TForm1::~TForm1() {
+  if (IsWindow(handle_)) DestroyWindow(handle_);
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+void TForm1::CreateControls(HINSTANCE instance) {
+  // The creation order is the order in which Tab moves between the controls.
+  controls_.reserve(design_.controls.size());
+  int id = 100;
+  for (const TDesignControl& control : design_.controls) {
+    const TKind kind = KindOf(control.kind);
+    const TDesignRect& r = control.bounds;
+    const HWND handle = CreateWindowExW(
+        kind.exStyle, kind.windowClass, control.caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
+        r.left, r.top, r.width, r.height, handle_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    if (handle == nullptr) throw std::runtime_error("cannot create a control");
+    Bind(control, handle);
+  }
+}
+
+// Ties a control of the design to its field and its button to its handler.
+void TForm1::Bind(const TDesignControl& design, HWND control) {
+  const struct {
+    const wchar_t* name;
+    HWND* field;
+    TMemo* box;
+  } fields[] = {{L"Label1", &Label1, nullptr},   {L"Memo1", nullptr, &Memo1},
+                {L"Label2", &Label2, nullptr},   {L"Memo2", nullptr, &Memo2},
+                {L"Button1", &Button1, nullptr}, {L"Button2", &Button2, nullptr},
+                {L"Button3", &Button3, nullptr}, {L"Memo3", nullptr, &Memo3},
+                {L"Button4", &Button4, nullptr}};
+  const struct {
+    const wchar_t* name;
+    THandler handler;
+  } handlers[] = {{L"Button1Click", &TForm1::Button1Click},
+                  {L"Button2Click", &TForm1::Button2Click},
+                  {L"Button4Click", &TForm1::Button4Click},
+                  {L"Button3Click", &TForm1::Button3Click}};
+  for (const auto& field : fields) {
+    if (design.name != field.name) continue;
+    if (field.field != nullptr) *field.field = control;
+    if (field.box != nullptr) field.box->Attach(control);
+  }
+  THandler onClick = nullptr;
+  for (const auto& handler : handlers)
+    if (design.handler == handler.name) onClick = handler.handler;
+  if (!design.handler.empty() && onClick == nullptr)
+    throw std::runtime_error("design: unknown handler");
+  controls_.push_back({&design, control, onClick});
+}
+
+void TForm1::Scale(UINT dpi) {
+  const HFONT old = font_;
+  font_ = CreateFontW(-Scaled(design_.fontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                      design_.fontCharset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, design_.fontFace.c_str());
+  for (const TControl& control : controls_) {
+    const TDesignRect& r = control.design->bounds;
+    SetWindowPos(control.handle, nullptr, Scaled(r.left, dpi), Scaled(r.top, dpi),
+                 Scaled(r.width, dpi), Scaled(r.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (old != nullptr) DeleteObject(old);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr || form->handle_ != window)
+    return DefWindowProcW(window, message, wParam, lParam);
+  return form->Handle(message, wParam, lParam);
+}
+
+LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+        Click(reinterpret_cast<HWND>(lParam));
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      // The focus comes back to the control that had it.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        focus_ = GetFocus();
+      } else if (HIWORD(wParam) == 0) {
+        SetFocus(focus_ != nullptr && IsChild(handle_, focus_) ? focus_ : Memo1.Handle());
+        return 0;
+      }
+      break;
+    case WM_NEXTDLGCTL:
+      // IsDialogMessage asks for the next control this way on Tab.
+      MoveFocus(LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(handle_, GetFocus(), wParam != 0));
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Scale(HIWORD(wParam));
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+// As in a dialog: a box that Tab moves into has its whole text selected.
+void TForm1::MoveFocus(HWND control) {
+  if (control == nullptr) return;
+  SetFocus(control);
+  if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+    SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
+// A command that fails, in practice because memory ran out, is reported here:
+// an exception must not unwind through the system's code that called the
+// window procedure.
+void TForm1::Click(HWND button) {
+  for (const TControl& control : controls_) {
+    if (control.handle != button || control.onClick == nullptr) continue;
+    try {
+      (this->*control.onClick)(button);
+    } catch (...) {
+      TApplication::HandleException();
+    }
+  }
+}
+
+void TForm1::Button1Click(HWND /*Sender*/) {
+  Memo1.Clear();
+  Memo1.Paste();
+}
+
+void TForm1::Button2Click(HWND /*Sender*/) {
+  Memo2.Clear();
+  Memo2.Paste();
+  const std::u16string text = Memo2.Text();
+  const quelvaro::TextView<char16_t> trimmed = quelvaro::TrimText<char16_t>(text);
+  if (trimmed.size() != text.size()) Memo2.SetText(trimmed);
+}
+
+void TForm1::Button4Click(HWND /*Sender*/) {
+  Memo3.SelectAll();
+  Memo3.CopyToClipboard();
+}
+
+// The result goes into the box in one step rather than entry by entry: the
+// text is the same, and a box that is handed 200,000 entries one at a time
+// keeps the window frozen for a long time.
+void TForm1::Button3Click(HWND /*Sender*/) {
+  Memo3.Clear();
+  const std::u16string source = Memo1.Text();
+  const std::u16string insert = Memo2.Text();
+  Memo3.SetText(quelvaro::InterleaveTitle<char16_t>(source, insert));
+}
