@@ -13,15 +13,6 @@ namespace {
 
 TApplication application;
 
-std::wstring FromUtf8(const char* text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 1) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-  wide.resize(static_cast<std::size_t>(length - 1));
-  return wide;
-}
-
 // The program's file name without its folder and extension, which is what the
 // error box shows as the program's name.
 std::wstring ProgramName() {
@@ -60,19 +51,32 @@ int TApplication::Run(int showCommand) {
   return static_cast<int>(message.wParam);
 }
 
-void TApplication::HandleException() {
-  std::wstring message;
+// What went wrong, as a person reads it, and what the person can do about it:
+// the same words as the Linux window's.
+struct Cause {
+  std::wstring words;
+  std::wstring advice;
+};
+
+static Cause CauseOfCurrentException() {
   try {
     throw;
-  } catch (const std::bad_alloc& e) {
-    message = L"Out of memory: " + FromUtf8(e.what());
-  } catch (const std::length_error& e) {
-    message = L"Out of memory: " + FromUtf8(e.what());
-  } catch (const std::exception& e) {
-    message = FromUtf8(e.what());
+  } catch (const std::bad_alloc&) {
+    return {L"内存不足", L"请减少文本后再试。"};
+  } catch (const std::length_error&) {
+    return {L"文本太长", L"请减少文本后再试。"};
   } catch (...) {
-    message = L"An unknown error occurred.";
+    // A fault of the program rather than of the text: whatever message it
+    // carries names code, not anything the user did.
+    return {L"发生了意外错误", {}};
   }
+}
+
+void TApplication::HandleException(const std::wstring& command) {
+  const Cause cause = CauseOfCurrentException();
+  std::wstring message = cause.words + L"，";
+  message += command.empty() ? L"操作未能完成。" : L"“" + command + L"”未能完成。";
+  if (!cause.advice.empty()) message += L"\n" + cause.advice;
   const HWND owner = Form1 != nullptr ? Form1->Handle() : nullptr;
   MessageBoxW(owner, message.c_str(), ProgramName().c_str(), MB_OK | MB_ICONERROR);
 }

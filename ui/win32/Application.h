@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class TApplication {
  public:
   void Initialize();
@@ -14,8 +16,9 @@ class TApplication {
   int Run(int showCommand);
 
   // Shows the exception being handled, which must be the current one of a
-  // catch block, in the standard error box with its message.
-  static void HandleException();
+  // catch block, in the standard error box: what went wrong, in words a person
+  // reads, and which command (its button's caption) did not complete.
+  static void HandleException(const std::wstring& command = {});
 };
 
 extern TApplication* Application;

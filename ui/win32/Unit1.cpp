@@ -207,6 +207,13 @@ void TForm1::MoveFocus(HWND control) {
     SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
+static std::wstring CaptionOf(HWND control) {
+  std::wstring caption(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  caption.resize(static_cast<std::size_t>(
+      GetWindowTextW(control, caption.data(), static_cast<int>(caption.size()))));
+  return caption;
+}
+
 // A command that fails, in practice because memory ran out, is reported here:
 // an exception must not unwind through the system's code that called the
 // window procedure.
@@ -216,7 +223,7 @@ void TForm1::Click(HWND button) {
     try {
       (this->*control.onClick)(button);
     } catch (...) {
-      TApplication::HandleException();
+      TApplication::HandleException(CaptionOf(button));
     }
   }
 }
