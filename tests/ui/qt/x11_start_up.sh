@@ -13,8 +13,8 @@ program=$1
 close_window=$2
 window_pixel=$3
 work=$(mktemp -d)
-# shellcheck source=tests/ui/qt/x11_session.sh
-source "$(dirname "$0")/x11_session.sh"
+# shellcheck source=tests/ui/x11_session.sh
+source "$(dirname "$0")/../x11_session.sh"
 trap cleanup EXIT
 
 # The scale of the case that runs, as a fraction.
@@ -88,7 +88,8 @@ run_case() {  # what, env assignments..., --, arguments...
   echo "PASS: $what"
 }
 
-start_xvfb 1600x1200x24
+# The server keeps the root window's properties when a client leaves.
+start_xvfb 1600x1200x24 -noreset
 
 # Each of Qt's own options would show: -reverse puts the boxes' scroll bars on
 # the left, the others retitle, move, shrink or hide the window, or connect to

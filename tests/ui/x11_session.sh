@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Helpers for driving the real program on a private X server: sourced by the
-# end-to-end scripts. The caller sets `work` to an empty directory of its own
-# and may set `program_pid` and `clip_pid`; cleanup ends what is still running.
+# Helpers for driving a real window program on a private X server: sourced by
+# the end-to-end scripts of both windows and by the window's memory benchmark.
+# The caller sets `work` to an empty directory of its own and may set
+# `program_pid` and `clip_pid`; cleanup ends what is still running.
 
 : "${work:?the sourcing script sets work to an empty directory of its own}"
 
@@ -22,10 +23,11 @@ cleanup() {
   rm -rf "$work"
 }
 
+# Says what failed, with the end of every log the test wrote, and ends it.
 fail() {
   echo "FAIL: $*" >&2
   for log in "$work"/*.log; do
-    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; cat "$log"; } >&2
+    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; } >&2
   done
   exit 1
 }
@@ -48,12 +50,12 @@ find_window() {  # title pattern
   window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]
 }
 
-# Starts Xvfb with one screen of the given size and points DISPLAY and Qt at
-# it. The server keeps the root window's properties when a client leaves.
-start_xvfb() {  # WIDTHxHEIGHTxDEPTH
+# Starts Xvfb with one screen of the given size, with any further options of
+# the caller's, and points DISPLAY and Qt at it.
+start_xvfb() {  # WIDTHxHEIGHTxDEPTH [Xvfb options...]
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1" -noreset -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$@" -nolisten tcp 3>"$work/display" \
+    </dev/null >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   retry 300 line_written "$work/display" || fail "Xvfb did not start"
   DISPLAY=":$(head -n1 "$work/display")"
