@@ -12,30 +12,10 @@ build=${1:-build/release}
 program=$build/ui/qt/quelvaro
 [[ -x "$program" ]] || { echo "no program at $program" >&2; exit 1; }
 work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-clip_pid=
-
-cleanup() {
-  set +e
-  for pid in "$clip_pid" "$program_pid" "$xvfb_pid"; do
-    [[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-  done
-  rm -rf "$work"
-}
+# shellcheck source=tests/ui/x11_session.sh
+source "$(dirname "$0")/../tests/ui/x11_session.sh"
 trap cleanup EXIT
 
-retry() {
-  local tries=$1
-  shift
-  for ((try = 0; try < tries; try++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
-find_window() { window=$(xdotool search --onlyvisible --name '^Quelvaro$' 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$program_pid/stat"; }
 peak_mib() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$program_pid/status"; }
 
@@ -53,7 +33,9 @@ settle() {  # ticks before the step
   awk -v t="$((now - before))" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}'
 }
 
-offer() {
+# Offers the file on the clipboard; a whole sheet is not read back to check it,
+# it is enough that xclip answers.
+offer_sheet() {
   [[ -n "$clip_pid" ]] && { kill "$clip_pid" 2>/dev/null; wait "$clip_pid" 2>/dev/null || true; }
   xclip -selection clipboard -i -quiet <"$1" >/dev/null 2>&1 &
   clip_pid=$!
@@ -79,24 +61,17 @@ awk -v rows="${ROWS:-1048576}" 'BEGIN {
 printf '序号\t姓名\t部门\t日期\t工资\tbonus\r\n' >"$work/heading"
 echo "rows: ${ROWS:-1048576}, $(($(stat -c %s "$work/rows") / 1048576)) MiB of UTF-8"
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-retry 300 line_written "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+start_xvfb 1280x1024x24
 
 "$program" >/dev/null 2>&1 &
 program_pid=$!
-window=
-retry 300 find_window
+retry 300 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
 settle "$(cpu_ticks)" >/dev/null
 printf '%-8s %6s   peak memory %5s MiB\n' start "" "$(peak_mib)"
 
-offer "$work/rows"
+offer_sheet "$work/rows"
 step Paste 120 208 81 41
-offer "$work/heading"
+offer_sheet "$work/heading"
 step Paste 440 208 81 41 >/dev/null
 step Process 40 360 57 41
 step Copy 40 440 57 41
