@@ -31,30 +31,15 @@
 #include <string_view>
 
 #include "Application.h"
+#include "FormTesting.h"
 #include "Memo.h"
 #include "Unit1.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELVARO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELVARO_ASAN 1
-#endif
-#endif
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-namespace {
-
-QString ToQString(std::u16string_view text) {
-  return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
-}
-
-std::u16string ToU16(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
+// Test failures print the texts as UTF-16 code units; of a long text, a
+// whole sheet among them, the first 200 and the length.
 QString Shown(std::u16string_view text) {
   QString shown;
   for (const char16_t c : text.substr(0, 200)) {
@@ -67,20 +52,7 @@ QString Shown(std::u16string_view text) {
   return shown;
 }
 
-#define COMPARE_TEXT(actual, expected)                                    \
-  do {                                                                    \
-    const std::u16string actual_ = (actual);                              \
-    const std::u16string expected_ = (expected);                          \
-    if (actual_ != expected_)                                             \
-      QFAIL(qPrintable(QStringLiteral("\n  actual:   %1\n  expected: %2") \
-                           .arg(Shown(actual_), Shown(expected_))));      \
-  } while (false)
-
-void SetClipboardText(std::u16string_view text) {
-  QGuiApplication::clipboard()->setText(ToQString(text));
-}
-
-std::u16string ClipboardText() { return ToU16(QGuiApplication::clipboard()->text()); }
+namespace {
 
 long Send(const TMemo& box, unsigned int message, unsigned long wParam = 0, long lParam = 0) {
   return box.SendScintilla(message, wParam, lParam);
@@ -137,39 +109,12 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
   return choice;
 }
 
-// Closes the next error box that opens within a few seconds and notes it.
-class ErrorBoxWatcher : public QObject {
- public:
-  ErrorBoxWatcher() {
-    timer_.setInterval(10);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (++ticks_ > 500) timer_.stop();
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      timer_.stop();
-      seen_ = true;
-      box->reject();
-    });
-    timer_.start();
-  }
-  bool Seen() const { return seen_; }
-
- private:
-  QTimer timer_;
-  int ticks_ = 0;
-  bool seen_ = false;
-};
-
 }  // namespace
 
-class BoxTest : public QObject {
+class BoxTest : public QObject, private FormFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
-
-  TForm1& Form() { return *form_; }
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   void Focus(TMemo* box) {
     Form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Form()));
@@ -178,18 +123,8 @@ class BoxTest : public QObject {
   }
 
  private slots:
-  void init() {
-    QGuiApplication::clipboard()->clear();
-    form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-
-  void cleanup() {
-    Form1 = nullptr;
-    form_.reset();
-  }
+  void init() { OpenForm(); }
+  void cleanup() { CloseForm(); }
 
   // --- keys -------------------------------------------------------------------
 

@@ -32,32 +32,15 @@
 #include <vector>
 
 #include "Application.h"
+#include "FormTesting.h"
 #include "Memo.h"
 #include "Unit1.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELVARO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELVARO_ASAN 1
-#endif
-#endif
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 Q_DECLARE_METATYPE(std::u16string)
 Q_DECLARE_METATYPE(std::exception_ptr)
-
-namespace {
-
-QString ToQString(std::u16string_view text) {
-  return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
-}
-
-std::u16string ToU16(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 // Test failures print the texts as UTF-16 code units, so that blanks, breaks
 // and unpaired surrogates can be told apart.
@@ -72,20 +55,7 @@ QString Shown(std::u16string_view text) {
   return shown;
 }
 
-#define COMPARE_TEXT(actual, expected)                                    \
-  do {                                                                    \
-    const std::u16string actual_ = (actual);                              \
-    const std::u16string expected_ = (expected);                          \
-    if (actual_ != expected_)                                             \
-      QFAIL(qPrintable(QStringLiteral("\n  actual:   %1\n  expected: %2") \
-                           .arg(Shown(actual_), Shown(expected_))));      \
-  } while (false)
-
-void SetClipboardText(std::u16string_view text) {
-  QGuiApplication::clipboard()->setText(ToQString(text));
-}
-
-std::u16string ClipboardText() { return ToU16(QGuiApplication::clipboard()->text()); }
+namespace {
 
 // The lines the box shows, without their breaks.
 QStringList ShownLines(const TMemo& box) {
@@ -97,42 +67,6 @@ QStringList ShownLines(const TMemo& box) {
   }
   return lines;
 }
-
-// Answers the next error box that opens, within a few seconds, by closing it,
-// and keeps what it showed.
-class ErrorBoxWatcher : public QObject {
- public:
-  ErrorBoxWatcher() {
-    timer_.setInterval(10);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (++ticks_ > 500) timer_.stop();
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      timer_.stop();
-      seen_ = true;
-      text_ = box->text();
-      icon_ = box->icon();
-      title_ = box->windowTitle();
-      for (const QAbstractButton* button : box->buttons()) buttons_ << button->text();
-      box->reject();
-    });
-    timer_.start();
-  }
-  bool Seen() const { return seen_; }
-  QString Text() const { return text_; }
-  QMessageBox::Icon Icon() const { return icon_; }
-  QString Title() const { return title_; }
-  QStringList Buttons() const { return buttons_; }
-
- private:
-  QTimer timer_;
-  int ticks_ = 0;
-  bool seen_ = false;
-  QString text_;
-  QMessageBox::Icon icon_ = QMessageBox::NoIcon;
-  QString title_;
-  QStringList buttons_;
-};
 
 const auto kFailingEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
@@ -165,28 +99,13 @@ class FailingReceiver : public EventCounter {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private FormFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
-
-  TForm1& Form() { return *form_; }
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
  private slots:
-  void init() {
-    QGuiApplication::clipboard()->clear();
-    form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-
-  void cleanup() {
-    Form1 = nullptr;
-    form_.reset();
-  }
+  void init() { OpenForm(); }
+  void cleanup() { CloseForm(); }
 
   // --- the design -----------------------------------------------------------
 
