@@ -22,9 +22,12 @@ watchdog_pid=
 program_pid=
 clip_pid=
 
-# shellcheck source=wine_lib.sh
+# shellcheck source=tests/ui/win32/wine_lib.sh
 source "$here/wine_lib.sh"
 
+# The session's own clean-up, offer and expect_copied take the place of the
+# shared ones. Clean-up ends the watchdog first, and Wine's server before the
+# X server it draws on.
 cleanup() {
   set +e
   local pid
@@ -52,7 +55,8 @@ trap 'echo "FAIL: stopped, or out of time" >&2; exit 1' INT TERM
 ) </dev/null >/dev/null 2>&1 &
 watchdog_pid=$!
 
-# Offers the file's text on the clipboard, the way another program's copy does.
+# Offers the file's text on the clipboard, the way another program's copy does,
+# once the xclip of the text offered before has ended.
 offer() {
   if [[ -n "$clip_pid" ]]; then
     kill "$clip_pid" 2>/dev/null || true
@@ -106,7 +110,7 @@ expect_clipboard() {  # expected file, what
   fail "$2: the clipboard does not hold the result"
 }
 
-start_display
+start_xvfb 1280x1024x24
 use_wine_prefix "$work/prefix"
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }

@@ -1,46 +1,17 @@
 # Helpers of the tests that run the window program under Wine on a private X
-# server. Expects $work, a scratch folder, and fills in $xvfb_pid,
-# $program_pid and $window.
+# server, on top of the X session helpers of both windows' tests. Expects
+# $work, a scratch folder, and fills in $xvfb_pid, $program_pid and $window.
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; } >&2
-  done
-  exit 1
-}
+# shellcheck source=tests/ui/x11_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../x11_session.sh"
 
-# Runs the command until it succeeds, at most TRIES times 0.1 s apart.
-retry() {
-  local tries=$1
-  shift
-  for ((try = 0; try < tries; try++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
-not_running() { ! kill -0 "$1" 2>/dev/null; }
-clipboard_is() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"; }
 # The main window of the program started last: Wine marks its X windows with
 # the process; one started through start.exe is the only one.
-find_window() {
+find_main_window() {
   local owner=()
   [[ -n "${started_directly:-}" ]] && owner=(--all --pid "$program_pid")
   window=$(xdotool search "${owner[@]}" --name '^Quelvaro$' 2>/dev/null | head -n1) &&
     [[ -n "$window" ]]
-}
-
-start_display() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-    </dev/null >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  retry 300 line_written "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
-  unset WAYLAND_DISPLAY
 }
 
 # The loader for the program: Debian's wine script runs the 32-bit loader
@@ -102,7 +73,7 @@ start_program() {  # program [show state]
   started_directly=
   [[ $# -gt 1 ]] || started_directly=1
   window=
-  retry 600 find_window || fail "no window named Quelvaro appeared"
+  retry 600 find_main_window || fail "no window named Quelvaro appeared"
 }
 
 winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
