@@ -8,6 +8,26 @@ source "$(dirname "$0")/lib.sh"
 wine=$1 installer=$2 version=$3 files=$4
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvaro'
 
+# A private X server, there before any Wine program of this test starts.
+: >display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
+xvfb_pid=$!
+cleanups+=('kill "$xvfb_pid" 2>/dev/null')
+line_written() { [[ -n "$(head -n1 display)" ]]; }
+wait_until 30 line_written || { fail "Xvfb did not start"; finish; }
+export DISPLAY=":$(head -n1 display)"
+
+# A prefix of its own, with a server of its own: Wine's desktop process puts
+# every window of its prefix on the display it was started with, and in the
+# shared prefix the other tests start it with none. Linked to the shared one,
+# but for the registry files, which Wine rewrites in place.
+shared=${WINEPREFIX:-$HOME/.wine}
+cp -al "$shared" prefix 2>/dev/null || cp -a "$shared" prefix
+for reg in prefix/*.reg; do cp --remove-destination "$shared/$(basename "$reg")" "$reg"; done
+export WINEPREFIX=$PWD/prefix
+wineserver -p </dev/null >wineserver.log 2>&1
+cleanups+=('wineserver -k </dev/null >/dev/null 2>&1')
+
 # unix_path WINDOWS_PATH: where Wine keeps it.
 unix_path() { "$wine" winepath -u "$1" </dev/null 2>/dev/null | strip_cr; }
 # folder_of VARIABLE: the Unix path of a folder that Windows names in VARIABLE.
@@ -27,7 +47,6 @@ if [[ -e "$instdir" || -e "$shortcut" ]]; then
   echo "removing what an earlier run left" >&2
   rm -rf "$instdir" "$shortcut"
 fi
-cleanups+=('rm -rf "$instdir" "$shortcut"; "$wine" reg delete "$key" /f >/dev/null 2>&1 </dev/null')
 profile_files >before
 
 "$wine" "$installer" /S </dev/null >install.log 2>&1 || fail "the installer failed: $(cat install.log)"
@@ -44,27 +63,17 @@ if [[ -f "$instdir/quelvaro-cli.exe" ]]; then
   grep -q "$version" out || fail "the installed quelvaro-cli.exe --version says: $(cat out)"
 fi
 
-# The Start-menu entry opens the window, on a private X server.
-: >display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
-xvfb_pid=$!
-cleanups+=('kill "$xvfb_pid" 2>/dev/null')
-line_written() { [[ -n "$(head -n1 display)" ]]; }
-if wait_until 30 line_written; then
-  export DISPLAY=":$(head -n1 display)"
-  window_shown() { xdotool search --name '^Quelvaro$' >/dev/null 2>&1; }
-  window_gone() { ! window_shown; }
-  # Its output goes to a log: the program and Wine's desktop may outlive this test.
-  "$wine" start "$("$wine" winepath -w "$shortcut" </dev/null 2>/dev/null | strip_cr)" \
-    </dev/null >window.log 2>&1
-  if wait_until 60 window_shown; then
-    "$wine" taskkill /im quelvaro.exe </dev/null >>window.log 2>&1
-    wait_until 30 window_gone || fail "the window did not close when asked to"
-  else
-    fail "the Start-menu entry opened no window called Quelvaro: $(cat window.log)"
-  fi
+# The Start-menu entry opens the window.
+window_shown() { xdotool search --name '^Quelvaro$' >/dev/null 2>&1; }
+window_gone() { ! window_shown; }
+# Its output goes to a log: the program and Wine's desktop may outlive this test.
+"$wine" start "$("$wine" winepath -w "$shortcut" </dev/null 2>/dev/null | strip_cr)" \
+  </dev/null >window.log 2>&1
+if wait_until 60 window_shown; then
+  "$wine" taskkill /im quelvaro.exe </dev/null >>window.log 2>&1
+  wait_until 30 window_gone || fail "the window did not close when asked to"
 else
-  fail "Xvfb did not start"
+  fail "the Start-menu entry opened no window called Quelvaro: $(cat window.log)"
 fi
 
 # The uninstaller runs from a copy of itself in the temporary folder, and the
