@@ -1,20 +1,9 @@
-# Cross-builds the Windows programs with Debian's mingw-w64 (x86_64, POSIX threads).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds the 64-bit Windows programs with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
-set(CMAKE_RC_COMPILER ${triple}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${triple})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Tests and test discovery run the programs under Wine. Debian's wine64 runs
-# 64-bit programs by itself; the wine command first tries 32-bit Wine.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
+# Debian's wine64 runs 64-bit programs by itself; the wine command first
+# tries 32-bit Wine.
 find_program(QUELVARO_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine)
 if(QUELVARO_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUELVARO_WINE64})
-else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 endif()
