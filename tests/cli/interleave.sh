@@ -48,14 +48,7 @@ split_cases=(
 for case in "${split_cases[@]}"; do
   IFS='|' read -r pieces result <<<"$case"
   IFS=',' read -ra parts <<<"$pieces"
-  mkfifo pipe
-  (for part in "${parts[@]}"; do
-    bytes "$part"
-    sleep 0.1
-  done >pipe) &
-  stdin=pipe run -H H
-  wait
-  rm pipe
+  run_in_pieces parts -H H
   expect_out "pieces $pieces" "$result"
 done
 
@@ -73,14 +66,7 @@ header_split_cases=(
 for case in "${header_split_cases[@]}"; do
   IFS='|' read -r pieces lines result <<<"$case"
   IFS=',' read -ra parts <<<"$pieces"
-  mkfifo pipe
-  (for part in "${parts[@]}"; do
-    bytes "$part"
-    sleep 0.1
-  done >pipe) &
-  stdin=pipe run -n "$lines"
-  wait
-  rm pipe
+  run_in_pieces parts -n "$lines"
   expect_out "-n $lines over pieces $pieces" "$result"
 done
 

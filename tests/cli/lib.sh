@@ -51,6 +51,22 @@ run() {
   status=$?
 }
 
+# run_in_pieces PIECES ARGS...: run with standard input a pipe that hands over
+# the pieces (escapes as in bytes; the array named PIECES) 0.1 s apart, as
+# separate reads.
+run_in_pieces() {
+  local -n pieces_=$1
+  shift
+  mkfifo pipe
+  (for part in "${pieces_[@]}"; do
+    bytes "$part"
+    sleep 0.1
+  done >pipe) &
+  stdin=pipe run "$@"
+  wait
+  rm pipe
+}
+
 # expect_out NAME TEXT: the last run wrote exactly TEXT (escapes as in bytes).
 expect_out() {
   bytes "$2" >expected

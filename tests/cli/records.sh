@@ -94,14 +94,7 @@ split_cases=(
 for case in "${split_cases[@]}"; do
   IFS=';' read -r pieces result <<<"$case"
   IFS='|' read -ra parts <<<"$pieces"
-  mkfifo pipe
-  (for part in "${parts[@]}"; do
-    bytes "$part"
-    sleep 0.1
-  done >pipe) &
-  stdin=pipe run --csv -H H
-  wait
-  rm pipe
+  run_in_pieces parts --csv -H H
   expect_out "pieces $pieces" "$result"
 done
 
