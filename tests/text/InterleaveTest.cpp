@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "FeedInPieces.h"
 #include "Interleave.h"
 
 namespace quelvaro {
@@ -95,13 +96,7 @@ TEST(InterleaveTitleTest, KeepsEveryUtf16Unit) {
 std::string Stream(std::string_view source, std::string heading, std::vector<std::size_t> pieces,
                    InterleaveLayout layout = {}, std::optional<std::uint64_t>* nul = nullptr) {
   InterleaveStream<char> stream(std::move(heading), layout);
-  std::string out;
-  for (std::size_t at = 0, i = 0; at < source.size(); ++i) {
-    const std::size_t size = std::min(pieces[i % pieces.size()], source.size() - at);
-    stream.Feed(source.substr(at, size), out);
-    at += size;
-  }
-  stream.Finish(out);
+  std::string out = FeedInPieces(stream, source, pieces);
   if (nul) *nul = stream.NulOffset();
   return out;
 }

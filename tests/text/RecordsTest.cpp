@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "FeedInPieces.h"
 #include "Interleave.h"
 #include "Records.h"
 #include "Reference.h"
@@ -79,13 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string Stream(std::string_view source, std::string heading, std::vector<std::size_t> pieces,
                    InterleaveLayout layout, std::optional<std::uint64_t>* unclosed = nullptr) {
   InterleaveStream<char> stream(std::move(heading), layout);
-  std::string out;
-  for (std::size_t at = 0, i = 0; at < source.size(); ++i) {
-    const std::size_t size = std::min(pieces[i % pieces.size()], source.size() - at);
-    stream.Feed(source.substr(at, size), out);
-    at += size;
-  }
-  stream.Finish(out);
+  std::string out = FeedInPieces(stream, source, pieces);
   if (unclosed) *unclosed = stream.UnclosedQuoteLine();
   return out;
 }
