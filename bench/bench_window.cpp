@@ -144,6 +144,11 @@ struct Window {
     form.show();
     Settle();
   }
+  // The rows and the heading in their boxes, as the Paste buttons leave them.
+  void Fill(int rows) {
+    form.Memo1->SetText(Rows(rows));
+    form.Memo2->SetText(kHeading);
+  }
 };
 
 // Three QPlainTextEdit boxes where the window has its boxes, set as the
@@ -206,8 +211,7 @@ void BM_Paste_QPlainTextEdit(benchmark::State& state) {
 
 void BM_Process_window(benchmark::State& state) {
   Window window;
-  window.form.Memo1->SetText(Rows(kRows));
-  window.form.Memo2->SetText(kHeading);
+  window.Fill(kRows);
   Settle();
   Measure(state, "process/window", [&] { window.form.Button3Click(window.form.Button3); });
   if (window.form.Memo3->lines() != 2 * kRows + 1) state.SkipWithError("wrong result");
@@ -238,8 +242,7 @@ void BM_SetResultText(benchmark::State& state) {
 
 void BM_Copy_window(benchmark::State& state) {
   Window window;
-  window.form.Memo1->SetText(Rows(kRows));
-  window.form.Memo2->SetText(kHeading);
+  window.Fill(kRows);
   window.form.Button3Click(window.form.Button3);
   Settle();
   Measure(state, "copy/window", [&] { window.form.Button4Click(window.form.Button4); });
@@ -251,8 +254,7 @@ void BM_Copy_window(benchmark::State& state) {
 // when a program reads it; this is Copy and one such read.
 void BM_CopyAndRead_window(benchmark::State& state) {
   Window window;
-  window.form.Memo1->SetText(Rows(kRows));
-  window.form.Memo2->SetText(kHeading);
+  window.Fill(kRows);
   window.form.Button3Click(window.form.Button3);
   Settle();
   qsizetype read = 0;
