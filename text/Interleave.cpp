@@ -147,8 +147,11 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
   }
   if (rowInGroup_ == 0) {
     if (layout_.gapBetweenGroups && rows_ > 0) AppendBreak(out);
-    if (headingLine_.empty()) headingLine_.append(heading_).append(lineBreak_);
-    out.append(headingLine_);
+    if (!headingEnded_) {  // the heading is whole now: its break is joined to it once
+      AppendBreak(heading_);
+      headingEnded_ = true;
+    }
+    out.append(heading_);
   }
   if (++rowInGroup_ == layout_.every) rowInGroup_ = 0;
   ++rows_;

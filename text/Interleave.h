@@ -58,7 +58,10 @@ class InterleaveStream {
   std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
 
   // The heading in use; with headerLines, what has been read of it so far.
-  const Text<CharT>& Heading() const { return heading_; }
+  TextView<CharT> Heading() const {
+    return TextView<CharT>(heading_).substr(
+        0, heading_.size() - (headingEnded_ ? lineBreak_.size() : 0));
+  }
 
   // Rows of the source written so far (header lines are not rows).
   std::uint64_t Rows() const { return rows_; }
@@ -72,8 +75,7 @@ class InterleaveStream {
   Text<CharT>& LineTarget(Text<CharT>& out) { return headerLinesLeft_ > 0 ? heading_ : out; }
   void AppendBreak(Text<CharT>& to) const { to.append(lineBreak_); }
 
-  Text<CharT> heading_;
-  Text<CharT> headingLine_;  // the heading and its break, made once the heading is whole
+  Text<CharT> heading_;  // with its break, once it is whole (headingEnded_)
   InterleaveLayout layout_;
   TextView<CharT> lineBreak_;
   std::size_t headerLinesLeft_;
@@ -84,6 +86,7 @@ class InterleaveStream {
   std::optional<std::uint64_t> nulOffset_;
   std::optional<RecordScanner<CharT>> records_;
   std::optional<std::uint64_t> unclosedQuoteLine_;
+  bool headingEnded_ = false;
   bool inLine_ = false;
   bool afterCR_ = false;  // the last code unit ended a line with CR: an LF next belongs to it
 };
