@@ -65,7 +65,7 @@ start_xvfb 1280x1024x24
 
 "$program" >/dev/null 2>&1 &
 program_pid=$!
-retry 300 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
 settle "$(cpu_ticks)" >/dev/null
 printf '%-8s %6s   peak memory %5s MiB\n' start "" "$(peak_mib)"
 

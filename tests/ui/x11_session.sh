@@ -32,7 +32,9 @@ fail() {
   exit 1
 }
 
-# Runs the command until it succeeds, at most TRIES times 0.1 s apart.
+# Runs the command until it succeeds, at most TRIES times 0.1 s apart. The
+# callers wait on state with generous counts: on a busy machine only a hang
+# should run them out.
 retry() {
   local tries=$1
   shift
@@ -57,7 +59,7 @@ start_xvfb() {  # WIDTHxHEIGHTxDEPTH [Xvfb options...]
   Xvfb -displayfd 3 -screen 0 "$@" -nolisten tcp 3>"$work/display" \
     </dev/null >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  retry 300 line_written "$work/display" || fail "Xvfb did not start"
+  retry 1200 line_written "$work/display" || fail "Xvfb did not start"
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY
@@ -66,15 +68,36 @@ start_xvfb() {  # WIDTHxHEIGHTxDEPTH [Xvfb options...]
 
 # Offers the file's text on the clipboard, the way another program's copy does.
 offer() {
-  xclip -selection clipboard -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
+  xclip -selection clipboard -i -verbose <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 100 clipboard_is "$1" || fail "xclip did not take the clipboard"
+  retry 1200 clipboard_is "$1" || fail "xclip did not take the clipboard"
+}
+
+# How often the xclip of the last offer has handed out its text: with -verbose
+# it announces each request for the text before it waits for it.
+requests_served() {
+  echo $(($(grep -c 'Waiting for selection request number' "$work/xclip.log") - 1))
+}
+# A paste is under way once it has been clicked; it has its text once xclip
+# has served one request more than before the click. Only then may the next
+# offer take xclip's place.
+expect_fetched() {  # requests served before the click, what
+  fetched() { (($(requests_served) > $1)); }
+  retry 3000 fetched "$1" || fail "$2: the program did not fetch the offered text"
+}
+# Clicks a Paste button with the caller's click and waits for the paste to
+# have its text.
+click_paste() {  # ButtonN, click's further arguments...
+  local served
+  served=$(requests_served)
+  click "$@"
+  expect_fetched "$served" "${what:+$what: }$1"
 }
 
 # Copy takes the clipboard over from xclip, which then ends; what the program
 # puts there is read back and compared with what is expected.
 expect_copied() {  # expected file, what
-  retry 300 not_running "$clip_pid" || fail "$2: the program did not take the clipboard"
+  retry 3000 not_running "$clip_pid" || fail "$2: the program did not take the clipboard"
   wait "$clip_pid" 2>/dev/null || true
   clip_pid=
   xclip -selection clipboard -o >"$work/copied" || fail "$2: cannot read the clipboard"
@@ -90,7 +113,7 @@ expect_copied() {  # expected file, what
 # Asks the window to close and expects the program to end with exit code 0.
 close_and_expect_success() {  # x_close_window, what
   "$1" "$window" || fail "$2: cannot ask the window to close"
-  retry 300 not_running "$program_pid" || fail "$2: the program did not end when its window closed"
+  retry 3000 not_running "$program_pid" || fail "$2: the program did not end when its window closed"
   local status=0
   wait "$program_pid" || status=$?
   program_pid=

@@ -18,10 +18,10 @@ targets_are() { [[ $(xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep
 # Offers the file on the clipboard under one target name only.
 offer_only_as() {  # file, target
   [[ -n "$clip_pid" ]] && { kill "$clip_pid" 2>/dev/null; wait "$clip_pid" 2>/dev/null || true; }
-  xclip -selection clipboard -t "$2" -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
+  xclip -selection clipboard -t "$2" -i -verbose <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 100 offered_as "$1" "$2" || fail "xclip did not offer $2"
-  retry 100 targets_are || fail "xclip offers more than $2"
+  retry 1200 offered_as "$1" "$2" || fail "xclip did not offer $2"
+  retry 1200 targets_are || fail "xclip offers more than $2"
 }
 
 click() { xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 || fail "cannot click $1"; }
@@ -30,7 +30,7 @@ start_xvfb 1280x1024x24
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-retry 300 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
 
 printf '姓名\t部门\r\n' >"$work/heading"
 printf '张三\t销售部\r\n李四\t😀\n王五\r' >"$work/rows"
@@ -38,9 +38,9 @@ printf '姓名\t部门\n张三\t销售部\n姓名\t部门\n李四\t😀\n姓名\
 
 for target in 'text/plain;charset=utf-8' 'UTF8_STRING' 'text/plain'; do
   offer_only_as "$work/rows" "$target"
-  click Button1 120 208 81 41
+  click_paste Button1 120 208 81 41
   offer_only_as "$work/heading" "$target"
-  click Button2 440 208 81 41
+  click_paste Button2 440 208 81 41
   click Button3 40 360 57 41
   click Button4 40 440 57 41
   expect_copied "$work/expected" "offered as $target"

@@ -28,7 +28,7 @@ start_xvfb 1280x1024x24
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-retry 300 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
 geometry=$(xdotool getwindowgeometry "$window")
 [[ "$geometry" == *"Position: 283,143"* && "$geometry" == *"Geometry: 678x601"* ]] ||
   fail "window not at its designed place and size: $geometry"

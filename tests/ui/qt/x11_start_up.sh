@@ -44,7 +44,7 @@ left_to_right() {
   }
 }
 expect_left_to_right() {  # what
-  retry 50 left_to_right || fail "$1: the source box is mirrored: $(cat "$work/pixels")"
+  retry 600 left_to_right || fail "$1: the source box is mirrored: $(cat "$work/pixels")"
 }
 
 expect_placed() {  # what
@@ -68,16 +68,16 @@ run_case() {  # what, env assignments..., --, arguments...
   shift
   env "${env[@]}" "$program" "$@" >"$work/program.log" 2>&1 &
   program_pid=$!
-  retry 300 find_window '^Quelvaro$' || fail "$what: no window named Quelvaro appeared"
+  retry 3000 find_window '^Quelvaro$' || fail "$what: no window named Quelvaro appeared"
   expect_placed "$what"
   expect_left_to_right "$what"
 
   printf '张三\t8500\r\n李四\t7800\r\n' >"$work/rows"
   offer "$work/rows"
-  click Button1 120 208 81 41
+  click_paste Button1 120 208 81 41
   printf '\t姓名\t工资\r\n' >"$work/heading"
   offer "$work/heading"
-  click Button2 440 208 81 41
+  click_paste Button2 440 208 81 41
   click Button3 40 360 57 41
   click Button4 40 440 57 41
   printf '姓名\t工资\n张三\t8500\n姓名\t工资\n李四\t7800\n' >"$work/expected"
