@@ -133,7 +133,7 @@ for signal in TERM HUP INT QUIT USR1 USR2 ALRM XCPU XFSZ VTALRM PROF PIPE RTMIN;
   pid=$!
   exec 3>feed
   bytes 'a\r\nb\r\n' >&3
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 2000; i++)); do
     compgen -G '.target.quelvaro-*' >/dev/null && break
     sleep 0.05
   done

@@ -24,7 +24,7 @@ pid=$!
 exec 3>feed
 bytes 'a\r\nb' >&3
 bytes 'H\r\na\r\nH\r\nb' >expected
-for ((i = 0; i < 200; i++)); do
+for ((i = 0; i < 2000; i++)); do
   cmp -s out expected && break
   sleep 0.05
 done

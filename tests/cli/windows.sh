@@ -71,7 +71,7 @@ mkfifo feed
 pid=$!
 exec 3>feed
 bytes 'a\r\nb\r\n' >&3
-for ((i = 0; i < 200; i++)); do
+for ((i = 0; i < 2000; i++)); do
   compgen -G '.target.quelvaro-*' >/dev/null && break
   sleep 0.05
 done

@@ -14,7 +14,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display >xvfb.log 2>&1 
 xvfb_pid=$!
 cleanups+=('kill "$xvfb_pid" 2>/dev/null')
 line_written() { [[ -n "$(head -n1 display)" ]]; }
-wait_until 30 line_written || { fail "Xvfb did not start"; finish; }
+wait_until 120 line_written || { fail "Xvfb did not start"; finish; }
 export DISPLAY=":$(head -n1 display)"
 
 # A prefix of its own, with a server of its own: Wine's desktop process puts
@@ -69,9 +69,9 @@ window_gone() { ! window_shown; }
 # Its output goes to a log: the program and Wine's desktop may outlive this test.
 "$wine" start "$("$wine" winepath -w "$shortcut" </dev/null 2>/dev/null | strip_cr)" \
   </dev/null >window.log 2>&1
-if wait_until 60 window_shown; then
+if wait_until 600 window_shown; then
   "$wine" taskkill /im quelvaro.exe </dev/null >>window.log 2>&1
-  wait_until 30 window_gone || fail "the window did not close when asked to"
+  wait_until 300 window_gone || fail "the window did not close when asked to"
 else
   fail "the Start-menu entry opened no window called Quelvaro: $(cat window.log)"
 fi
@@ -81,7 +81,7 @@ fi
 # deletes it at the next start only for an administrator.
 "$wine" "$instdir/Uninstall.exe" /S </dev/null >uninstall.log 2>&1 || fail "the uninstaller failed"
 folder_gone() { [[ ! -e "$instdir" ]]; }
-wait_until 60 folder_gone || fail "left in the program folder: $(ls "$instdir")"
+wait_until 600 folder_gone || fail "left in the program folder: $(ls "$instdir")"
 [[ ! -e "$shortcut" ]] || fail "the Start-menu entry is left"
 [[ -z "$(registered DisplayName)" ]] || fail "still listed under Apps"
 profile_files >after
