@@ -56,7 +56,10 @@ trap 'echo "FAIL: stopped, or out of time" >&2; exit 1' INT TERM
 watchdog_pid=$!
 
 # Offers the file's text on the clipboard, the way another program's copy does,
-# once the xclip of the text offered before has ended.
+# once the xclip of the text offered before has ended. Wine takes the X
+# clipboard into the Windows one in a process of its own, a moment later: the
+# offer stands once the Windows clipboard holds the text, as far as its first
+# NUL and but for the CRs Wine adds before LFs.
 offer() {
   if [[ -n "$clip_pid" ]]; then
     kill "$clip_pid" 2>/dev/null || true
@@ -64,22 +67,28 @@ offer() {
   fi
   xclip -selection clipboard -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 100 clipboard_is "$1" || fail "xclip did not take the clipboard"
+  retry 1200 clipboard_is "$1" || fail "xclip did not take the clipboard"
+  tr -d '\r' <"$1" | sed -z q | tr -d '\0' >"$work/offered"
+  retry 3000 windows_clipboard_is "$work/offered" || fail "Wine did not take the offered text"
+}
+windows_clipboard_is() {
+  timeout 120 "$loader" "$press_button" clipboard </dev/null 2>>"$work/press.log" | tr -d '\r' |
+    cmp -s - "$1"
 }
 
 # Clicks at the middle of a button. Wine's X window is the window's client
 # area, so the design's client coordinates apply as they are.
 # The click reaches the program a moment later; the next step waits until the
-# program is done with it, so that a paste takes the text offered before it.
-click() {  # name, left, top, width, height
+# program has handled it and is done with its command, so that a paste takes
+# the text offered before it.
+click() {  # ButtonN, left, top, width, height
+  click_only "$@"
+  timeout 900 "$loader" "$press_button" clicked "${1#Button}" </dev/null >/dev/null \
+    2>>"$work/press.log" || fail "the program did not handle the click on $1"
+}
+click_only() {  # ButtonN, left, top, width, height
   xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
     fail "cannot click $1"
-  settle
-}
-settle() {
-  sleep 0.3
-  timeout 600 "$loader" "$press_button" 0 </dev/null >/dev/null 2>>"$work/press.log" ||
-    fail "the program does not answer"
 }
 paste_source() { click Button1 120 208 81 41; }
 paste_insert() { click Button2 440 208 81 41; }
@@ -90,7 +99,7 @@ copy_result() { click Button4 40 440 57 41; }
 # puts there is read back and compared with what is expected. Wine gives the
 # X clipboard LF for the box's CR LF.
 expect_copied() {  # expected file, what
-  retry 600 not_running "$clip_pid" || fail "$2: the program did not take the clipboard"
+  retry 3000 not_running "$clip_pid" || fail "$2: the program did not take the clipboard"
   wait "$clip_pid" 2>/dev/null || true
   clip_pid=
   expect_clipboard "$1" "$2"
@@ -199,7 +208,6 @@ paste_source
 process
 offer "$work/x"
 copy_result
-sleep 1
 expect_clipboard "$work/x" "copy of an empty result"
 
 # Keys: a heading typed into the insert box with a final Enter goes in as
@@ -213,9 +221,7 @@ offer "$work/empty"
 paste_insert
 xdotool mousemove --window "$window" 400 100 click 1
 xdotool type --delay 50 'H'
-xdotool key Return Tab Tab Tab space
-settle
-xdotool key Tab Tab space
+xdotool key Return Tab Tab Tab space Tab Tab space
 printf 'H\n\na\n' >"$work/expected"
 expect_copied "$work/expected" "typed heading, Enter and Tab"
 
@@ -230,9 +236,10 @@ offer "$work/rows"
 paste_source
 offer "$work/heading"
 paste_insert
-process
+# The error box takes the focus, so the click is not waited for here.
+click_only Button3 40 360 57 41
 error_box() { box=$(other_windows | head -n1) && [[ -n "$box" ]]; }
-retry 600 error_box || fail "out of memory: no error box"
+retry 3000 error_box || fail "out of memory: no error box"
 # The error box carries the program's name as its caption. A click on its OK
 # button, at the middle of its bottom, closes it, and the window carries on.
 # With no window manager to keep the box on top, it is raised first.
@@ -243,8 +250,7 @@ press_ok() {
     sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   xdotool windowraise "$box" mousemove --window "$box" $((bw / 2)) $((bh - 22)) click 1 \
     >/dev/null 2>&1
-  sleep 1
-  box_gone
+  retry 600 box_gone
 }
 retry 20 press_ok || {
   for w in $(xdotool search --name quelvaro 2>/dev/null); do

@@ -73,7 +73,7 @@ start_program() {  # program [show state]
   started_directly=
   [[ $# -gt 1 ]] || started_directly=1
   window=
-  retry 600 find_main_window || fail "no window named Quelvaro appeared"
+  retry 6000 find_main_window || fail "no window named Quelvaro appeared"
 }
 
 winepath_of() { printf 'Z:%s' "${1//\//\\}"; }
@@ -88,7 +88,7 @@ close_program() {
     timeout 60 "$loader" taskkill /im quelvaro.exe </dev/null >>"$work/program.log" 2>&1 ||
       fail "taskkill cannot ask the window to close"
   fi
-  retry 300 not_running "$program_pid" || fail "the program did not end when its window closed"
+  retry 3000 not_running "$program_pid" || fail "the program did not end when its window closed"
   local status=0
   wait "$program_pid" || status=$?
   program_pid=
