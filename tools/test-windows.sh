@@ -29,6 +29,17 @@ echo "=== Wine prefix $WINEPREFIX"
 # No Mono and no Gecko: no program here needs them, and wineboot would offer
 # to download them.
 WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot --init </dev/null >>"$wine_log" 2>&1
+# Debian's wine command runs the 32-bit loader, which only a kernel that runs
+# 32-bit programs can start. The first 32-bit program in a prefix starts
+# slowly while Wine sets up its 32-bit side; that happens here, once, rather
+# than in the first test, whose time it would eat.
+runs_32bit=
+if wine --version >/dev/null 2>&1; then
+  runs_32bit=1
+  echo "=== 32-bit Wine starts here: the 32-bit programs are tested too"
+  timeout 1800 wine cmd /c exit </dev/null >>"$wine_log" 2>&1 ||
+    echo "NOTE: the first 32-bit Wine program did not end well; see $wine_log"
+fi
 
 passed=0
 skipped=0
@@ -42,11 +53,16 @@ run_preset() {  # preset
   read -ra counts <<<"$(ctest_counts "$dir/ctest.log")"
   passed=$((passed + counts[0]))
   skipped=$((skipped + counts[1]))
+  preset_skipped=${counts[1]}
 }
 
 run_preset windows-x64
 run_preset windows-x86
-if ! wine --version >/dev/null 2>&1; then
+if [[ -n $runs_32bit && $preset_skipped -ne 0 ]]; then
+  echo "FAIL: 32-bit Wine starts here, yet $preset_skipped 32-bit tests were skipped" >&2
+  exit 1
+fi
+if [[ -z $runs_32bit ]]; then
   echo "NOTE: this machine runs no 32-bit programs, so 32-bit Wine cannot start here:" \
     "the 32-bit Windows programs were built, but only the tests that do not run them ran."
 fi
