@@ -227,9 +227,15 @@ expect_copied "$work/expected" "typed heading, Enter and Tab"
 
 # --- a command that fails -------------------------------------------------------
 
-# 10,000 rows under a heading of 200,000 characters make a result of 4 GB,
-# beyond the 3 GB of address space the program gets here.
-memory_limit=3000000 start_program "$program"
+# 10,000 rows under a heading of 200,000 characters make a result of 4 GB:
+# beyond the 3 GB of address space a 64-bit program gets here, and beyond all
+# that a 32-bit one can address. 32-bit Wine gets no limit: it reserves much
+# of its address space as it starts, and a limit may keep it from starting.
+if [[ $program_bits == 64 ]]; then
+  memory_limit=3000000 start_program "$program"
+else
+  start_program "$program"
+fi
 awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "r%d\r\n", i }' >"$work/rows"
 awk 'BEGIN { printf " "; for (i = 1; i <= 200000; i++) printf "H"; printf "\r\n" }' >"$work/heading"
 offer "$work/rows"

@@ -22,7 +22,9 @@ pick_loader() {  # program
   offset=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
   machine=$(od -An -tx2 -j$((offset + 4)) -N2 "$1" | tr -d ' ')
   loader=wine
+  program_bits=32
   if [[ "$machine" == 8664 ]]; then
+    program_bits=64
     if command -v wine64 >/dev/null; then
       loader=wine64
     elif [[ -x /usr/lib/wine/wine64 ]]; then
