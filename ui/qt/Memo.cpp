@@ -4,6 +4,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "MemoAccessible.h"
 
 namespace {
 
@@ -364,35 +367,41 @@ constexpr QsciCommand::Command kExtraCommands[] = {
     QsciCommand::SelectionCopy,
 };
 
-// While a large text goes in or out by a command, the editor tells nobody of
-// the change: telling costs a UTF-16 copy of the text and a count of the
-// characters before it, every time, which makes a sheet put in by the
-// megabyte take minutes. When a screen reader listens, it is told as usual.
-class QuietChange {
+// The editor tells the screen reader of every change with the place it
+// happened as a count of the characters before it, counted from the start of
+// the text each time: with a whole sheet in the box every key and every
+// command would take a second. While no screen reader listens, nobody is
+// told; once one does, it is told as usual.
+class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
  public:
-  explicit QuietChange(const TMemo& box)
-      : box_(box),
-        quiet_(!QAccessible::isActive()),
-        mask_(quiet_ ? box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK) : 0) {
-    if (quiet_) box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+  static void Apply(TMemo& box) {
+    // Kept to the end of the program, as Qt keeps its list of observers.
+    static const auto* const observer = new ChangesToldOnlyToScreenReaders;
+    static_cast<void>(observer);
+    box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                      QAccessible::isActive()
+                          ? static_cast<unsigned long>(QsciScintillaBase::SC_MODEVENTMASKALL)
+                          : 0UL);
   }
-  ~QuietChange() {
-    if (quiet_)
-      box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+
+  void accessibilityActiveChanged(bool /*active*/) override {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* box = qobject_cast<TMemo*>(widget)) Apply(*box);
   }
-  QuietChange(const QuietChange&) = delete;
-  QuietChange& operator=(const QuietChange&) = delete;
 
  private:
-  const TMemo& box_;
-  bool quiet_;
-  long mask_;
+  ChangesToldOnlyToScreenReaders() { QAccessible::installActivationObserver(this); }
 };
 
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
+  UseMemoAccessible();
   UseOwnDocument();
+  ChangesToldOnlyToScreenReaders::Apply(*this);
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    if ((updated & SC_UPDATE_SELECTION) != 0) TellScreenReaderOfSelection(*this);
+  });
   TurnOffEditorExtras();
   // The editor sets a font of its own; the box takes the window's instead.
   QWidget::setFont(QFont());
@@ -488,7 +497,6 @@ std::string_view TMemo::HeldUtf8() const {
 
 void TMemo::AppendUtf8(std::string_view text) {
   if (text.empty()) return;
-  const QuietChange quiet(*this);
   const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   try {
@@ -562,7 +570,6 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   if (source == nullptr || !canInsertFromMimeData(source)) return;
   bool rectangular = false;
   const QByteArray text = fromMimeData(source, rectangular);
-  const QuietChange quiet(*this);
   SendScintilla(SCI_BEGINUNDOACTION);
   try {
     SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
@@ -632,7 +639,6 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
 // Text set whole is not an edit the user can undo, and the undo history does
 // not keep a copy of what the box held before.
 void TMemo::ReplaceAll(std::string_view utf8) {
-  const QuietChange quiet(*this);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);

@@ -484,6 +484,19 @@ class BoxTest : public QObject, private FormFixture {
     QVERIFY(text != nullptr);
     QCOMPARE(text->characterCount(), 11);
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("张三\t8500\r\n李四"));
+    // Places count UTF-16 code units, as Qt's strings do, from any line.
+    box.SetText(u"a😀b\r\n𠮷c");
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    QCOMPARE(text->characterCount(), 9);
+    QCOMPARE(text->cursorPosition(), 9);
+    QCOMPARE(text->text(3, 8), QStringLiteral("b\r\n𠮷"));
+    text->setCursorPosition(8);
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETCURRENTPOS), 12L);
+    text->setSelection(0, 1, 3);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(1, 3));
   }
 
   void pasteThatRunsOutOfMemoryFailsAloud_data() {
