@@ -393,6 +393,26 @@ class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
   ChangesToldOnlyToScreenReaders() { QAccessible::installActivationObserver(this); }
 };
 
+// Changes the user undoes and redoes as one. A change that failed may leave
+// the box on a fresh document, which has no group to end.
+class UndoGroup {
+ public:
+  explicit UndoGroup(TMemo& box)
+      : box_(box), document_(box.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER)) {
+    box_.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+  }
+  ~UndoGroup() {
+    if (box_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER) == document_)
+      box_.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+  }
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+ private:
+  TMemo& box_;
+  void* document_;
+};
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
@@ -448,6 +468,17 @@ void TMemo::TurnOffEditorExtras() {
       found->setAlternateKey(0);
     }
   }
+  // Home goes to the start of the row, not to its first non-blank character:
+  // a row whose first cell is empty starts with a TAB.
+  for (const auto& [from, to] : {std::pair{QsciCommand::VCHome, QsciCommand::Home},
+                                 std::pair{QsciCommand::VCHomeExtend, QsciCommand::HomeExtend}}) {
+    QsciCommand* const firstNonBlank = standardCommands()->find(from);
+    QsciCommand* const start = standardCommands()->find(to);
+    if (firstNonBlank == nullptr || start == nullptr) continue;
+    const int key = firstNonBlank->key();
+    firstNonBlank->setKey(0);
+    start->setKey(key);
+  }
   // The mouse wheel with Ctrl zooms in an editor for programs; here the
   // characters keep their size.
   connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
@@ -497,18 +528,25 @@ std::string_view TMemo::HeldUtf8() const {
 
 void TMemo::AppendUtf8(std::string_view text) {
   if (text.empty()) return;
-  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   try {
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
   } catch (...) {
-    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
     Recover();
     throw;
   }
-  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
   ThrowOnFailure();
   FollowLongestLine(text);
+}
+
+TMemo::CommandStep::CommandStep(TMemo& box)
+    : box_(box), document_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)) {
+  if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
+  box_.SendScintilla(SCI_BEGINUNDOACTION);
+}
+
+TMemo::CommandStep::~CommandStep() {
+  if (box_.SendScintillaPtrResult(SCI_GETDOCPOINTER) == document_)
+    box_.SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void TMemo::Reserve(std::size_t bytes) {
@@ -555,7 +593,9 @@ void TMemo::MoveToFreshDocument() {
   const std::string text(HeldUtf8());
   UseOwnDocument();
   SetDocumentSettings();
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   AppendUtf8(text);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -570,41 +610,48 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   if (source == nullptr || !canInsertFromMimeData(source)) return;
   bool rectangular = false;
   const QByteArray text = fromMimeData(source, rectangular);
-  SendScintilla(SCI_BEGINUNDOACTION);
+  const UndoGroup group(*this);
   try {
     SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
   } catch (...) {
-    SendScintilla(SCI_ENDUNDOACTION);
     Recover();
     throw;
   }
-  SendScintilla(SCI_ENDUNDOACTION);
   ThrowOnFailure();
+}
+
+void TMemo::copy() {
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0) CopySelection();
 }
 
 // The selection goes to the clipboard straight from the box's text, without
 // the two copies of it the editor's own copy makes on the way.
-void TMemo::copy() {
+void TMemo::CopySelection() {
   const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
   const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
-  if (start >= end) return;
   const std::string_view selected = HeldUtf8().substr(start, end - start);
   QGuiApplication::clipboard()->setMimeData(
       new PlainTextOnDemand(QByteArray(selected.data(), static_cast<qsizetype>(selected.size()))));
 }
 
+// Ctrl+Shift+Z redoes as Ctrl+Y does; Ctrl+Tab types a TAB, as in a
+// multi-line box of a Windows dialog, while Tab moves the focus on.
 void TMemo::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if (event->matches(QKeySequence::Paste)) {
     paste();
-    event->accept();
-    return;
-  }
-  if (event->matches(QKeySequence::Copy)) {
+  } else if (event->matches(QKeySequence::Copy)) {
     copy();
-    event->accept();
+  } else if (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (!isReadOnly()) redo();
+  } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
+    if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");
+  } else {
+    QsciScintilla::keyPressEvent(event);
     return;
   }
-  QsciScintilla::keyPressEvent(event);
+  event->accept();
 }
 
 // A middle click pastes the text selected anywhere on the screen, as every
@@ -622,28 +669,40 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-// The editor's own menu: Undo, Redo, Cut, Copy, Paste, Delete, Select All.
-// Cut, Copy and Delete are offered by whether there is a selection when the
-// menu opens; the editor would switch them off again as the focus goes to
-// the menu, so they are cut loose from its notes on the selection.
+// The menu a text box has on Windows, where the window's users come from,
+// with the same words and access keys; the keys' hints match the keys the
+// box takes. What is offered is decided as the menu opens.
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {
-  emit QSCN_SELCHANGED(SendScintilla(SCI_GETSELECTIONEMPTY) == 0);
-  QMenu* menu = createStandardContextMenu();
-  if (menu == nullptr) return;
-  disconnect(this, &QsciScintilla::copyAvailable, nullptr, nullptr);
+  const bool editable = !isReadOnly();
+  const bool selected = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [this, menu](const QString& words, const char* keys, bool enabled, auto&& act) {
+    QAction* action =
+        menu->addAction(words + u'\t' + QString::fromLatin1(keys), this, std::move(act));
+    action->setEnabled(enabled);
+  };
+  add(QStringLiteral("撤消(&U)"), "Ctrl+Z", editable && isUndoAvailable(), [this] { undo(); });
+  add(QStringLiteral("重做(&R)"), "Ctrl+Y", editable && isRedoAvailable(), [this] { redo(); });
+  menu->addSeparator();
+  add(QStringLiteral("剪切(&T)"), "Ctrl+X", editable && selected, [this] { cut(); });
+  add(QStringLiteral("复制(&C)"), "Ctrl+C", selected, [this] { copy(); });
+  add(QStringLiteral("粘贴(&P)"), "Ctrl+V",
+      editable && offered != nullptr && canInsertFromMimeData(offered), [this] { paste(); });
+  add(QStringLiteral("删除(&D)"), "Del", editable && selected,
+      [this] { SendScintilla(SCI_CLEAR); });
+  menu->addSeparator();
+  add(QStringLiteral("全选(&A)"), "Ctrl+A", SendScintilla(SCI_GETLENGTH) > 0,
+      [this] { selectAll(); });
   menu->popup(event->globalPos());
   event->accept();
 }
 
-// Text set whole is not an edit the user can undo, and the undo history does
-// not keep a copy of what the box held before.
 void TMemo::ReplaceAll(std::string_view utf8) {
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  const UndoGroup group(*this);
   SendScintilla(SCI_CLEARALL);
-  SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   AppendUtf8(utf8);
 }
 

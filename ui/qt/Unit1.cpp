@@ -118,11 +118,13 @@ void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
+  const TMemo::CommandStep step(*Memo1);
   Memo1->clear();
   Memo1->paste();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
+  const TMemo::CommandStep step(*Memo2);
   Memo2->clear();
   Memo2->paste();
   const std::u16string text = Memo2->Text();
@@ -132,7 +134,7 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
   Memo3->selectAll();
-  Memo3->copy();
+  Memo3->CopySelection();
 }
 
 // The result goes into the box a megabyte at a time, as it is made, rather
@@ -140,6 +142,7 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
 // a second, and no second whole copy of it is held on the way.
 void TForm1::Button3Click(QObject* /*Sender*/) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const TMemo::CommandStep step(*Memo3);
   Memo3->clear();
   const std::string_view source = Memo1->HeldUtf8();
   std::string insert = Memo2->Utf8Text();

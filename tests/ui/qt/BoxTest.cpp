@@ -72,6 +72,7 @@ QStringList ActionTexts(const QMenu& menu) {
 // offers, and triggers the action named `choose` (or none).
 struct MenuChoice {
   QStringList offered;
+  QStringList hints;
   QStringList enabled;
   bool opened = false;
 };
@@ -88,6 +89,8 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
     timer.stop();
     choice.opened = true;
     choice.offered = ActionTexts(*menu);
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator()) choice.hints << action->text().section(u'\t', 1);
     QAction* chosen = nullptr;
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
@@ -153,6 +156,38 @@ class BoxTest : public QObject, private FormFixture {
       QTest::keyClick(memo, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), next);
     COMPARE_TEXT(memo->Text(), u"a\tb\r\nc"s);
+  }
+
+  // Keys of a plain text box, on a row whose first cell is empty, the caret
+  // after "b": the text and the selection (anchor, caret) they leave.
+  void plainTextBoxKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    const QString row = QStringLiteral("x\r\n\tb");
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << row << 3 << 3;
+    QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << row << 5 << 3;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier)
+                              << QStringLiteral("x\r\n\tb\t") << 6 << 6;
+  }
+
+  void plainTextBoxKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    TMemo& box = *Form().Memo2;
+    box.SetText(u"x\r\n\tb");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClick(&box, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    COMPARE_TEXT(box.Text(), ToU16(text));
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETANCHOR), long{anchor});
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETCURRENTPOS), long{caret});
+    QCOMPARE(QApplication::focusWidget(), &box);
   }
 
   void typedBreaksAreTheBoxsOwn() {
@@ -221,32 +256,67 @@ class BoxTest : public QObject, private FormFixture {
     QCoreApplication::processEvents();
     SetClipboardText(u"XY");
 
-    MenuChoice choice = RightClick(box, "Cut");
+    // The window's language, with the access keys and key hints of a text
+    // box's menu on Windows.
+    MenuChoice choice = RightClick(box, "剪切(T)");
     QVERIFY(choice.opened);
-    QCOMPARE(choice.offered,
-             QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
-    QCOMPARE(choice.enabled, QStringList({"Cut", "Copy", "Paste", "Delete", "Select All"}));
+    QCOMPARE(choice.offered, QStringList({"撤消(U)", "重做(R)", "剪切(T)", "复制(C)", "粘贴(P)",
+                                          "删除(D)", "全选(A)"}));
+    QCOMPARE(choice.hints,
+             QStringList({"Ctrl+Z", "Ctrl+Y", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Del", "Ctrl+A"}));
+    QCOMPARE(choice.enabled,
+             QStringList({"撤消(U)", "剪切(T)", "复制(C)", "粘贴(P)", "删除(D)", "全选(A)"}));
     COMPARE_TEXT(box.Text(), u"ac"s);
     COMPARE_TEXT(ClipboardText(), u"b"s);
 
-    choice = RightClick(box, "Undo");
-    QVERIFY(choice.enabled.contains("Undo"));
+    choice = RightClick(box, "撤消(U)");
+    QVERIFY(choice.enabled.contains("撤消(U)"));
     COMPARE_TEXT(box.Text(), u"abc"s);
 
-    choice = RightClick(box, "Select All");
+    choice = RightClick(box, "重做(R)");
+    QVERIFY(choice.enabled.contains("重做(R)"));
+    COMPARE_TEXT(box.Text(), u"ac"s);
+    box.undo();
+
+    choice = RightClick(box, "全选(A)");
     QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
     QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONEND), 3L);
 
-    choice = RightClick(box, "Copy");
+    choice = RightClick(box, "复制(C)");
     COMPARE_TEXT(ClipboardText(), u"abc"s);
 
     SetClipboardText(u"p\nq\0r"sv);
-    choice = RightClick(box, "Paste");
+    choice = RightClick(box, "粘贴(P)");
     COMPARE_TEXT(box.Text(), u"p\r\nq"s);
 
     box.selectAll();
-    choice = RightClick(box, "Delete");
+    choice = RightClick(box, "删除(D)");
     COMPARE_TEXT(box.Text(), u""s);
+  }
+
+  void rightClickMenuOffersPasteOnlyForText_data() {
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("pastes");
+    QTest::newRow("text") << "text" << true;
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("a picture only") << "picture" << false;
+    QTest::newRow("HTML only") << "html" << false;
+  }
+
+  void rightClickMenuOffersPasteOnlyForText() {
+    QFETCH(QString, offered);
+    QFETCH(bool, pastes);
+    auto* data = new QMimeData;
+    if (offered == u"text") data->setText(QStringLiteral("t"));
+    if (offered == u"picture") data->setImageData(QImage(2, 2, QImage::Format_ARGB32));
+    if (offered == u"html") data->setData(QStringLiteral("text/html"), "<b>t</b>");
+    QGuiApplication::clipboard()->setMimeData(data);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"rows");
+    Focus(&box);
+    const MenuChoice choice = RightClick(box, "");
+    QVERIFY(choice.opened);
+    QCOMPARE(choice.enabled.contains("粘贴(P)"), pastes);
   }
 
   void rightClickMenuKeepsTheSelectionShown() {
@@ -255,7 +325,7 @@ class BoxTest : public QObject, private FormFixture {
     box.SetText(u"result");
     Focus(&box);
     box.selectAll();
-    QVERIFY(RightClick(box, "Copy").opened);
+    QVERIFY(RightClick(box, "复制(C)").opened);
     COMPARE_TEXT(ClipboardText(), u"result"s);
   }
 

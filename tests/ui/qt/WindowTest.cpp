@@ -474,8 +474,51 @@ class WindowTest : public QObject, private FormFixture {
     QVERIFY(Form().Memo2->isUndoAvailable());
     SetClipboardText(u" H");
     Click(Form().Button2);
-    QVERIFY(!Form().Memo2->isUndoAvailable());
     COMPARE_TEXT(Form().Memo2->Text(), u"H"s);
+  }
+
+  // --- a command is one step to undo -----------------------------------------
+
+  void commandIsOneStepToUndo_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("clipboard");  // none: nothing at all
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Paste into the source box") << 1 << 1 << "r1\r\nr2"
+                                               << "r1\r\nr2";
+    QTest::newRow("Paste with no text on the clipboard") << 1 << 1 << "none"
+                                                         << "";
+    QTest::newRow("Paste into the insert box, trimmed") << 2 << 2 << "\tH\r\n"
+                                                        << "H";
+    QTest::newRow("Process") << 3 << 3 << "none"
+                             << "old\r\nold\r\n";
+  }
+
+  void commandIsOneStepToUndo() {
+    QFETCH(int, button);
+    QFETCH(int, box);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, result);
+    TMemo* const boxes[] = {Form().Memo1, Form().Memo2, Form().Memo3};
+    QPushButton* const buttons[] = {Form().Button1, Form().Button2, Form().Button3};
+    TMemo& target = *boxes[box - 1];
+    for (TMemo* each : boxes) each->SetText(u"old");
+    // Typed into the box before the command: the command's step comes after it.
+    target.setFocus();
+    QTest::keyClicks(&target, "!");
+    if (clipboard == u"none")
+      QGuiApplication::clipboard()->clear();
+    else
+      SetClipboardText(ToU16(clipboard));
+    Click(buttons[button - 1]);
+    COMPARE_TEXT(target.Text(), ToU16(result));
+    QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(target.Text(), u"!old"s);
+    QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    COMPARE_TEXT(target.Text(), ToU16(result));
+    QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&target, Qt::Key_Y, Qt::ControlModifier);
+    COMPARE_TEXT(target.Text(), ToU16(result));
   }
 
   void typedHeadingIsNotTrimmed() {
@@ -603,6 +646,14 @@ class WindowTest : public QObject, private FormFixture {
     COMPARE_TEXT(ClipboardText(),
                  u"姓名\t表情\t\xdbff\n\ufeff张三\t😀\t\xd800\n"
                  u"姓名\t表情\t\xdbff\n李四\t\u00a0\u2028\t\xdc01\ufffe\n"s);
+  }
+
+  void copyOfAnEmptyResultEmptiesTheClipboard() {
+    SetClipboardText(u"copied earlier");
+    Form().Memo3->clear();
+    Click(Form().Button4);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasText());
+    COMPARE_TEXT(ClipboardText(), u""s);
   }
 
   void copyOfAPartGoesOutAsPlainText() {
