@@ -322,6 +322,17 @@ std::string_view LongestLine(std::string_view bytes) {
   return longest;
 }
 
+// Whether the key types characters of which the first lies beyond the Basic
+// Multilingual Plane, such as CJK Extension B or an emoji.
+bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
+  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+    return false;
+  const QString text = event.text();
+  if (text.size() < 2 || !text.at(0).isHighSurrogate() || !text.at(1).isLowSurrogate())
+    return false;
+  return QChar::isPrint(QChar::surrogateToUcs4(text.at(0), text.at(1)));
+}
+
 // The commands of the editor for programs that a plain edit box does not
 // have: line editing, case changes, overtype and zoom.
 constexpr QsciCommand::Command kExtraCommands[] = {
@@ -647,6 +658,10 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     if (!isReadOnly()) redo();
   } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
     if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");
+  } else if (TypesBeyondTheFirstPlane(*event)) {
+    // The editor types only what starts with a printable UTF-16 unit, which
+    // a pair of surrogates never is: 𠮷 or 😀 would be dropped.
+    if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, event->text().toUtf8().constData());
   } else {
     QsciScintilla::keyPressEvent(event);
     return;

@@ -527,6 +527,34 @@ class BoxTest : public QObject, private FormFixture {
 
   // --- input methods and screen readers -------------------------------------
 
+  void everyTypedCharacterArrives_data() {
+    QTest::addColumn<bool>("inputMethod");
+    QTest::newRow("keys") << false;
+    QTest::newRow("input method commits") << true;
+  }
+
+  void everyTypedCharacterArrives() {
+    QFETCH(bool, inputMethod);
+    TMemo& box = *Form().Memo1;
+    box.clear();
+    Focus(&box);
+    // CJK Extension B and an emoji lie beyond the Basic Multilingual Plane.
+    for (const QString& typed : {QStringLiteral("A"), QStringLiteral("𠮷"), QStringLiteral("B"),
+                                 QStringLiteral("😀"), QStringLiteral("C")}) {
+      if (inputMethod) {
+        QInputMethodEvent committed;
+        committed.setCommitString(typed);
+        QApplication::sendEvent(&box, &committed);
+      } else {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(&box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(&box, &release);
+      }
+    }
+    COMPARE_TEXT(box.Text(), u"A𠮷B😀C"s);
+  }
+
   void inputMethodTypesChinese() {
     TMemo& box = *Form().Memo2;
     box.SetText(u"姓名\t");
