@@ -69,6 +69,17 @@ bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
   return QChar::isPrint(QChar::surrogateToUcs4(text.at(0), text.at(1)));
 }
 
+constexpr long kPadding = 4;
+
+// The characters an editor for programs spells out in black blocks: the C0
+// controls other than TAB, LF and CR, DEL, and the line breaks of Unicode
+// (NEL, LS, PS), each in UTF-8.
+constexpr const char* kSpeltOut[] = {
+    "\x01", "\x02", "\x03", "\x04", "\x05", "\x06",     "\x07",         "\x08",
+    "\x0b", "\x0c", "\x0e", "\x0f", "\x10", "\x11",     "\x12",         "\x13",
+    "\x14", "\x15", "\x16", "\x17", "\x18", "\x19",     "\x1a",         "\x1b",
+    "\x1c", "\x1d", "\x1e", "\x1f", "\x7f", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
+
 // The commands of the editor for programs that a plain edit box does not
 // have: line editing, case changes, overtype and zoom.
 constexpr QsciCommand::Command kExtraCommands[] = {
@@ -233,6 +244,14 @@ void TMemo::TurnOffEditorExtras() {
   });
   // The horizontal scroll bar spans the longest line: measured when text is
   // set or pasted, and widened further whenever a longer line is drawn.
+  // Characters a plain box shows as a blank or as the font's own glyph, such
+  // as line and paragraph separators and C0 controls, are not spelt out in
+  // black blocks as an editor for programs does; the text stays as it is.
+  for (const char* const character : kSpeltOut)
+    SendScintilla(SCI_CLEARREPRESENTATION, character, nullptr);
+  // The few pixels between the text and the box's border a text box has.
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, kPadding);
+  SendScintilla(SCI_SETMARGINRIGHT, 0UL, kPadding);
   setScrollWidth(1);
   setScrollWidthTracking(true);
   horizontalScrollBar()->setVisible(true);
@@ -346,6 +365,11 @@ void TMemo::MoveToFreshDocument() {
 }
 
 void TMemo::clear() { ReplaceAll({}); }
+
+void TMemo::ShowStart() {
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  SendScintilla(SCI_SETXOFFSET, 0UL);
+}
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 

@@ -44,6 +44,10 @@ class TMemo : public QsciScintilla {
     void* document_;
   };
 
+  // Scrolls to the start of the text, with the caret there, as a box a
+  // command has filled shows it.
+  void ShowStart();
+
   // Replaces the box's whole text. CR, LF and CR LF each break a line.
   void SetText(std::u16string_view text);
 

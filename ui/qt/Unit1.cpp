@@ -121,6 +121,7 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
   const TMemo::CommandStep step(*Memo1);
   Memo1->clear();
   Memo1->paste();
+  Memo1->ShowStart();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
@@ -130,6 +131,7 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
   const std::u16string text = Memo2->Text();
   const quelvaro::TextView<char16_t> trimmed = quelvaro::TrimText<char16_t>(text);
   if (trimmed.size() != text.size()) Memo2->SetText(trimmed);
+  Memo2->ShowStart();
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
@@ -160,4 +162,5 @@ void TForm1::Button3Click(QObject* /*Sender*/) {
   }
   stream.Finish(made);
   Memo3->AppendUtf8(made);
+  Memo3->ShowStart();
 }

@@ -112,6 +112,19 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
   return choice;
 }
 
+// Whether the picture holds a dark square of 3 by 3 pixels, which no stroke
+// of a letter at the window's size makes.
+bool HoldsDarkBlock(const QImage& picture) {
+  const auto dark = [&picture](int x, int y) { return qGray(picture.pixel(x, y)) < 96; };
+  for (int y = 0; y + 2 < picture.height(); ++y)
+    for (int x = 0; x + 2 < picture.width(); ++x) {
+      bool block = true;
+      for (int i = 0; i < 9 && block; ++i) block = dark(x + i % 3, y + i / 3);
+      if (block) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 class BoxTest : public QObject, private FormFixture {
@@ -423,6 +436,40 @@ class BoxTest : public QObject, private FormFixture {
     QTest::keyClicks(&box, QString(100, u'x'));
     QCoreApplication::processEvents();
     QVERIFY(box.horizontalScrollBar()->maximum() > 0);
+  }
+
+  void controlCharactersShowAsAPlainBoxShowsThem_data() {
+    QTest::addColumn<QString>("character");
+    for (const char16_t c : {u'\u2028', u'\u2029', u'\u0085', u'\v', u'\f', u'\x01', u'\x1b'})
+      QTest::newRow(qPrintable(QStringLiteral("U+%1").arg(int(c), 4, 16, QChar(u'0'))))
+          << QString(QChar(c));
+  }
+
+  void controlCharactersShowAsAPlainBoxShowsThem() {
+    // As a blank or the font's own glyph, never as a black block with the
+    // character's name in it; the text stays as it is.
+    QFETCH(QString, character);
+    TMemo& box = *Form().Memo1;
+    Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+    const std::u16string text = ToU16(QStringLiteral("a") + character + QStringLiteral("b"));
+    box.SetText(text);
+    QCoreApplication::processEvents();
+    QVERIFY(!HoldsDarkBlock(box.viewport()->grab().toImage()));
+    COMPARE_TEXT(box.Text(), text);
+  }
+
+  void textSitsAFewPixelsFromTheBorder() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"█");
+    Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+    QCoreApplication::processEvents();
+    const QImage shown = box.viewport()->grab().toImage();
+    const QRgb paper = shown.pixel(shown.width() - 1, shown.height() - 1);
+    int left = shown.width();
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < left; ++x)
+        if (shown.pixel(x, y) != paper) left = x;
+    QVERIFY2(left >= 3 && left < 10, qPrintable(QString::number(left)));
   }
 
   // --- text in and out --------------------------------------------------------

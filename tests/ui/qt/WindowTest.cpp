@@ -521,6 +521,33 @@ class WindowTest : public QObject, private FormFixture {
     COMPARE_TEXT(target.Text(), ToU16(result));
   }
 
+  void boxFilledByACommandShowsTheTextsStart_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("Paste into the source box") << 1;
+    QTest::newRow("Paste into the insert box") << 2;
+    QTest::newRow("Process") << 3;
+  }
+
+  void boxFilledByACommandShowsTheTextsStart() {
+    // A heading far wider than the box, without a break after it, and rows
+    // far more than the box shows.
+    QFETCH(int, button);
+    TMemo* const boxes[] = {Form().Memo1, Form().Memo2, Form().Memo3};
+    QPushButton* const buttons[] = {Form().Button1, Form().Button2, Form().Button3};
+    std::u16string text = u"姓名 部门";
+    for (int i = 0; i < 40; ++i) text += u"\t列" + ToU16(QString::number(i));
+    for (int i = 0; i < 200; ++i) text += u"\r\nrow";
+    Form().Memo1->SetText(text);
+    Form().Memo2->SetText(u"H");
+    SetClipboardText(text);
+    TMemo& box = *boxes[button - 1];
+    Click(buttons[button - 1]);
+    QCoreApplication::processEvents();
+    QVERIFY(box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0);
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
+  }
+
   void typedHeadingIsNotTrimmed() {
     SetClipboardText(u"a");
     Click(Form().Button1);
@@ -748,9 +775,8 @@ class WindowTest : public QObject, private FormFixture {
     QTRY_VERIFY(watcher.Seen());
     QCOMPARE(watcher.Icon(), QMessageBox::Critical);
     QCOMPARE(watcher.Buttons(), QStringList({"确定"}));
-    // No title of the program's own: the platform's default, the program's name.
-    QCOMPARE(watcher.Title(), QGuiApplication::applicationDisplayName());
-    QVERIFY(!watcher.Title().isEmpty());
+    // Titled as the window is, not as the program's file is named.
+    QCOMPARE(watcher.Title(), QStringLiteral("Quelvaro"));
   }
 
   void outOfMemoryInProcess() {
