@@ -294,6 +294,7 @@ std::string_view TMemo::HeldUtf8() const {
 
 void TMemo::AppendUtf8(std::string_view text) {
   if (text.empty()) return;
+  const long start = SendScintilla(SCI_GETLENGTH);
   try {
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
   } catch (...) {
@@ -301,7 +302,7 @@ void TMemo::AppendUtf8(std::string_view text) {
     throw;
   }
   ThrowOnFailure();
-  FollowLongestLine(text);
+  FollowLongestLine(text, start);
 }
 
 TMemo::CommandStep::CommandStep(TMemo& box)
@@ -382,6 +383,7 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   bool rectangular = false;
   const QByteArray text = fromMimeData(source, rectangular);
   const UndoGroup group(*this);
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
   try {
     SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
   } catch (...) {
@@ -389,6 +391,8 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
     throw;
   }
   ThrowOnFailure();
+  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                    start);
 }
 
 void TMemo::copy() {
@@ -481,18 +485,21 @@ void TMemo::ReplaceAll(std::string_view utf8) {
   AppendUtf8(utf8);
 }
 
-void TMemo::FollowLongestLine(std::string_view text) const {
-  // Measuring a line costs time in proportion to its length; a very long
-  // line is measured in part and the rest reckoned at the same rate.
-  constexpr std::size_t kMeasured = 64 * 1024;
+// The horizontal scroll bar reaches the end of the longest line of the text
+// put in at start, measured as the box lays it out. Laying out a line costs
+// time in proportion to its length, once: the box lays out the lines it
+// shows anyway, and keeps the caret's line laid out.
+void TMemo::FollowLongestLine(std::string_view text, long start) {
   const std::string_view longest = LongestLine(text);
   if (longest.empty()) return;
-  const std::string part(longest.substr(0, kMeasured));
-  double width = static_cast<double>(
-      SendScintilla(SCI_TEXTWIDTH, static_cast<uintptr_t>(STYLE_DEFAULT), part.c_str()));
-  if (part.size() < longest.size())
-    width *= static_cast<double>(longest.size()) / static_cast<double>(part.size());
-  const long wanted = static_cast<long>(std::min(width + 8.0, 1e9));
+  const long line = SendScintilla(
+      SCI_LINEFROMPOSITION, static_cast<unsigned long>(start + (longest.data() - text.data())));
+  const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long to = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  const long width = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, to) -
+                     SendScintilla(SCI_POINTXFROMPOSITION, 0UL, from);
+  // Room for the caret after the last character.
+  const long wanted = width + 2 * kPadding;
   if (wanted > SendScintilla(SCI_GETSCROLLWIDTH))
     SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(wanted));
 }
@@ -504,9 +511,7 @@ bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
 QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const {
   rectangular = false;
   if (source == nullptr) return {};
-  QByteArray text = OfferedText(*source);
-  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-  return text;
+  return OfferedText(*source);
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {

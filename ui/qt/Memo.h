@@ -122,5 +122,5 @@ class TMemo : public QsciScintilla {
   void TurnOffEditorExtras();
   void ApplyFont();
   void ReplaceAll(std::string_view utf8);
-  void FollowLongestLine(std::string_view text) const;
+  void FollowLongestLine(std::string_view text, long start);
 };

@@ -472,6 +472,32 @@ class BoxTest : public QObject, private FormFixture {
     QVERIFY2(left >= 3 && left < 10, qPrintable(QString::number(left)));
   }
 
+  void horizontalScrollBarEndsAtTheLinesEnd_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("a line of 300 characters") << 300;
+    QTest::newRow("a line of 200,000 characters") << 200000;
+  }
+
+  void horizontalScrollBarEndsAtTheLinesEnd() {
+    // At the line's end (End), the bar is at the end of its range, but for
+    // the few pixels left for the caret, and the line's last character is in
+    // view near the right edge.
+    QFETCH(int, length);
+    TMemo& box = *Form().Memo1;
+    SetClipboardText(std::u16string(static_cast<std::size_t>(length), u'x') + u"y");
+    Click(Form().Button1);
+    Focus(&box);
+    QTest::keyClick(&box, Qt::Key_End);
+    QCoreApplication::processEvents();
+    const QScrollBar& bar = *box.horizontalScrollBar();
+    QVERIFY2(bar.maximum() - bar.value() <= 8,
+             qPrintable(QStringLiteral("%1 of %2").arg(bar.value()).arg(bar.maximum())));
+    const long end = Send(box, QsciScintillaBase::SCI_GETLENGTH);
+    const long x = Send(box, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, end);
+    const int textWidth = box.viewport()->width();
+    QVERIFY2(x > textWidth - 40 && x <= textWidth, qPrintable(QString::number(x)));
+  }
+
   // --- text in and out --------------------------------------------------------
 
   void pastedBreaksStayAsTheyCame() {
