@@ -238,6 +238,8 @@ void BM_SetResultText(benchmark::State& state) {
   const QString result = ToQString(quelvaro::InterleaveTitle<char16_t>(Rows(kRows), kHeading));
   const QByteArray utf8 = result.toUtf8();
   Measure(state, "set result", [&] {
+    // One step to undo, as Process's own change is.
+    const TMemo::CommandStep step(*window.form.Memo3);
     window.form.Memo3->clear();
     window.form.Memo3->AppendUtf8(std::string_view(utf8.constData(), utf8.size()));
   });
