@@ -133,9 +133,9 @@ constexpr QsciCommand::Command kExtraCommands[] = {
 class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
  public:
   static void Apply(TMemo& box) {
-    // Kept to the end of the program, as Qt keeps its list of observers.
-    static const auto* const observer = new ChangesToldOnlyToScreenReaders;
-    static_cast<void>(observer);
+    // Qt's list of observers is made as this one goes into it, so it is
+    // still there when this one leaves it at the program's end.
+    static ChangesToldOnlyToScreenReaders observer;
     box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
                       QAccessible::isActive()
                           ? static_cast<unsigned long>(QsciScintillaBase::SC_MODEVENTMASKALL)
@@ -149,6 +149,9 @@ class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
 
  private:
   ChangesToldOnlyToScreenReaders() { QAccessible::installActivationObserver(this); }
+  ~ChangesToldOnlyToScreenReaders() override { QAccessible::removeActivationObserver(this); }
+  ChangesToldOnlyToScreenReaders(const ChangesToldOnlyToScreenReaders&) = delete;
+  ChangesToldOnlyToScreenReaders& operator=(const ChangesToldOnlyToScreenReaders&) = delete;
 };
 
 // Changes the user undoes and redoes as one. A change that failed may leave

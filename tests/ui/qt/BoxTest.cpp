@@ -679,6 +679,7 @@ class BoxTest : public QObject, private FormFixture {
   void pasteThatRunsOutOfMemoryFailsAloud() {
     QFETCH(int, spareMiB);
 #ifdef QUELVARO_ASAN
+    Q_UNUSED(spareMiB);
     QSKIP("AddressSanitizer ends the program when memory runs out instead of throwing");
 #else
     // 100 MB of rows on the clipboard, with far less memory left than the
