@@ -9,10 +9,14 @@
 // program's peak memory so far (peak_MiB) next to the size of the text. Last,
 // the processor time the idle window takes with the caret blinking in a line
 // of 1 MB (cpu_per_wall, a share of one core), and a keystroke in that line.
+// Editing with the whole sheet's result in its box: a keystroke, a caret move
+// and a wheel notch with the caret at its end, each against the same in a box
+// of ten rows.
 //
 // The ratios the goals are set in go to standard error after the run:
 // Paste, Process and Copy at least 10x faster than QPlainTextEdit, Process
-// within 1.3x of BM_SetResultText.
+// within 1.3x of BM_SetResultText; each editing step with its own time
+// beside its ratio (goals: at most 50 ms, 100 ms for a key in the long line).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QWheelEvent>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -233,6 +238,8 @@ void BM_SetResultText(benchmark::State& state) {
   const QString result = ToQString(quelvaro::InterleaveTitle<char16_t>(Rows(kRows), kHeading));
   const QByteArray utf8 = result.toUtf8();
   Measure(state, "set result", [&] {
+    // One step to undo, as Process's own change is.
+    const TMemo::CommandStep step(*window.form.Memo3);
     window.form.Memo3->clear();
     window.form.Memo3->AppendUtf8(std::string_view(utf8.constData(), utf8.size()));
   });
@@ -359,17 +366,116 @@ void BM_IdleCaretInShortLine(benchmark::State& state) { MeasureIdle(state, 10); 
 
 void BM_KeystrokeInLongLine(benchmark::State& state) {
   LongLineWindow window;
-  Measure(state, "keystroke", [&] {
+  Measure(state, "keystroke/long line", [&] {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QCoreApplication::sendEvent(&window.box, &press);
   });
   if (window.box.Text().size() <= (1u << 20)) state.SkipWithError("nothing typed");
 }
 
+// --- editing a whole sheet --------------------------------------------------
+//
+// A keystroke, a caret move and a wheel notch with the caret at the end of the
+// whole sheet's result (2,097,153 lines), each against the same in a box of a
+// few rows: editing costs the same wherever the caret is.
+
+void Press(QWidget& target, Qt::Key key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(&target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(&target, &release);
+}
+
+// One notch of the wheel down, then one up, over the box's text.
+void WheelNotches(TMemo& box) {
+  QWidget* viewport = box.viewport();
+  const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+  for (const int delta : {-120, 120}) {
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    Settle();
+  }
+}
+
+// The box focused, with its caret at the end of its text.
+void CaretAtEnd(TForm1& form, TMemo& box) {
+  QApplication::setActiveWindow(&form);
+  box.setFocus();
+  box.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+  Settle();
+}
+
+TMemo& SmallBox() {
+  TForm1& form = SheetWindow().form;
+  form.Memo2->SetText(Rows(10));
+  return *form.Memo2;
+}
+
+// The whole sheet's result, as Process left it.
+TMemo& SheetBox(benchmark::State& state) {
+  TMemo& box = *SheetWindow().form.Memo3;
+  if (box.lines() < 2 * kSheetRows) state.SkipWithError("no sheet in the result box");
+  return box;
+}
+
+void MeasureKeystroke(benchmark::State& state, TMemo& box, const std::string& key) {
+  CaretAtEnd(SheetWindow().form, box);
+  const long before = box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  Measure(state, key, [&] { Press(box, Qt::Key_A, QStringLiteral("a")); });
+  if (box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != before + state.iterations())
+    state.SkipWithError("not typed");
+}
+
+void MeasureCaretMove(benchmark::State& state, TMemo& box, const std::string& key) {
+  CaretAtEnd(SheetWindow().form, box);
+  bool left = true;
+  Measure(state, key, [&] {
+    Press(box, left ? Qt::Key_Left : Qt::Key_Right);
+    left = !left;
+  });
+}
+
+// The wheel over a box without the focus, its view at the top and its caret
+// at the end, as it is after a Paste.
+void MeasureWheel(benchmark::State& state, TMemo& box, const std::string& key) {
+  TForm1& form = SheetWindow().form;
+  CaretAtEnd(form, box);
+  form.Button3->setFocus();
+  box.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 0UL);
+  Settle();
+  Measure(state, key, [&] { WheelNotches(box); });
+}
+
+void BM_Keystroke_SmallBox(benchmark::State& state) {
+  MeasureKeystroke(state, SmallBox(), "keystroke/small box");
+}
+void BM_Keystroke_SheetEnd(benchmark::State& state) {
+  MeasureKeystroke(state, SheetBox(state), "keystroke/sheet end");
+}
+void BM_CaretMove_SmallBox(benchmark::State& state) {
+  MeasureCaretMove(state, SmallBox(), "caret move/small box");
+}
+void BM_CaretMove_SheetEnd(benchmark::State& state) {
+  MeasureCaretMove(state, SheetBox(state), "caret move/sheet end");
+}
+void BM_WheelNotches_SmallBox(benchmark::State& state) {
+  MeasureWheel(state, SmallBox(), "wheel/small box");
+}
+void BM_WheelNotches_SheetEnd(benchmark::State& state) {
+  MeasureWheel(state, SheetBox(state), "wheel/sheet end");
+}
+
 // The whole sheet first, so that its peak memory is the window's alone.
 BENCHMARK(BM_Sheet_1_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Sheet_2_Process)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Sheet_3_Copy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Keystroke_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Keystroke_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CaretMove_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CaretMove_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WheelNotches_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WheelNotches_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Paste_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Paste_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Process_window)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -389,6 +495,17 @@ void PrintRatio(const char* what, const std::string& slow, const std::string& fa
   if (!wall.count(slow) || !wall.count(fast) || wall.at(fast) <= 0 || cpu.at(fast) <= 0) return;
   std::fprintf(stderr, "%-36s %7.2fx  %7.2fx  (%s)\n", what, wall.at(slow) / wall.at(fast),
                cpu.at(slow) / cpu.at(fast), goal);
+}
+
+// An editing step against its baseline, and its own time against the most
+// it may take on this machine (per step, where one measured step is several).
+void PrintEditing(const char* what, const std::string& slow, const std::string& fast, double mostMs,
+                  int steps = 1) {
+  const auto& wall = Seconds();
+  if (!wall.count(slow) || !wall.count(fast) || wall.at(fast) <= 0) return;
+  const double ms = wall.at(slow) * 1000.0 / steps;
+  std::fprintf(stderr, "%-40s %7.2fx  %7.2f ms  (goal: at most %.0f ms)\n", what,
+               wall.at(slow) / wall.at(fast), ms, mostMs);
 }
 
 }  // namespace
@@ -411,6 +528,13 @@ int main(int argc, char** argv) {
   PrintRatio("Copy and a read: QPlainTextEdit / window", "copy/QPlainTextEdit",
              "copy and read/window", "the clipboard read once as well");
   PrintRatio("Process / setting its result", "process/window", "set result", "goal: at most 1.3");
+  std::fprintf(stderr, "\nEditing, against the same in a box of ten rows:\n");
+  PrintEditing("Keystroke at the end of a whole sheet", "keystroke/sheet end",
+               "keystroke/small box", 50);
+  PrintEditing("Caret move at the end of a whole sheet", "caret move/sheet end",
+               "caret move/small box", 50);
+  PrintEditing("Wheel notch over a whole sheet", "wheel/sheet end", "wheel/small box", 50, 2);
+  PrintEditing("Keystroke in a line of 1 MB", "keystroke/long line", "keystroke/small box", 100);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidget>
 #include <new>
 #include <stdexcept>
 
@@ -17,8 +18,18 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   return true;
 }
 
+// The error box bears the main window's caption, the name the user knows the
+// program by, rather than the name of its file.
+QString TApplication::ProgramTitle() {
+  for (const QWidget* window : topLevelWidgets())
+    if (window->isVisible() && qobject_cast<const QMessageBox*>(window) == nullptr &&
+        !window->windowTitle().isEmpty())
+      return window->windowTitle();
+  return applicationDisplayName();
+}
+
 void TApplication::HandleException(const QString& command) {
-  QMessageBox box(QMessageBox::Critical, applicationDisplayName(),
+  QMessageBox box(QMessageBox::Critical, ProgramTitle(),
                   FailureMessage(std::current_exception(), command), QMessageBox::Ok,
                   activeWindow());
   box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));

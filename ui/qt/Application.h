@@ -23,4 +23,7 @@ class TApplication : public QApplication {
   // The error box's text for the failure: what went wrong and which command
   // could not finish, in the window's language, never an exception's type.
   static QString FailureMessage(const std::exception_ptr& failure, const QString& command);
+
+ private:
+  static QString ProgramTitle();
 };

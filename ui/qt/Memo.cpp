@@ -4,6 +4,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -18,286 +19,24 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QString>
-#include <QStringDecoder>
-#include <QVariant>
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "ClipboardForms.h"
+#include "MemoAccessible.h"
+#include "Utf16Utf8.h"
+
+using quelvaro::window::Breaks;
+using quelvaro::window::FromUtf8;
+using quelvaro::window::OfferedText;
+using quelvaro::window::OffersPlainText;
+using quelvaro::window::PlainTextOnDemand;
+using quelvaro::window::ToUtf8;
+using quelvaro::window::WithCrLfBreaks;
+
 namespace {
-
-// --- UTF-16 and the box's UTF-8 ------------------------------------------
-//
-// The box holds UTF-8. A UTF-16 text may carry unpaired surrogates, which
-// UTF-8 proper cannot hold; each is written as the three bytes its code point
-// would take, so that it comes out again as it went in.
-
-bool IsLead(char16_t c) { return c >= 0xd800 && c < 0xdc00; }
-bool IsTrail(char16_t c) { return c >= 0xdc00 && c < 0xe000; }
-
-// Calls put(byte) for every byte of the UTF-8 form of the UTF-16 text.
-template <class Put>
-void EncodeUtf8(const char16_t* p, const char16_t* end, Put&& put) {
-  while (p < end) {
-    const char32_t c = *p++;
-    if (c < 0x80) {
-      put(static_cast<char>(c));
-    } else if (c < 0x800) {
-      put(static_cast<char>(0xc0 | (c >> 6)));
-      put(static_cast<char>(0x80 | (c & 0x3f)));
-    } else if (IsLead(static_cast<char16_t>(c)) && p < end && IsTrail(*p)) {
-      const char32_t u = 0x10000 + ((c - 0xd800) << 10) + (*p++ - 0xdc00);
-      put(static_cast<char>(0xf0 | (u >> 18)));
-      put(static_cast<char>(0x80 | ((u >> 12) & 0x3f)));
-      put(static_cast<char>(0x80 | ((u >> 6) & 0x3f)));
-      put(static_cast<char>(0x80 | (u & 0x3f)));
-    } else {
-      put(static_cast<char>(0xe0 | (c >> 12)));
-      put(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-      put(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-  }
-}
-
-template <class Bytes>
-Bytes ToUtf8(const char16_t* begin, const char16_t* end) {
-  std::size_t size = 0;
-  EncodeUtf8(begin, end, [&size](char) { ++size; });
-  Bytes bytes;
-  bytes.resize(static_cast<decltype(bytes.size())>(size));
-  char* out = bytes.data();
-  EncodeUtf8(begin, end, [&out](char b) { *out++ = b; });
-  return bytes;
-}
-
-QByteArray ToUtf8(const QString& text) {
-  // Qt's own conversion is the quicker one, but it cannot keep an unpaired
-  // surrogate.
-  if (text.isValidUtf16()) return text.toUtf8();
-  const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
-  return ToUtf8<QByteArray>(p, p + text.size());
-}
-
-// How the line breaks of the box come out: every CR, LF and CR LF as CR LF,
-// or as LF.
-enum class Breaks { kCrLf, kLf };
-
-unsigned Continuation(const unsigned char* p, const unsigned char* end, std::size_t i) {
-  return p + i < end && (p[i] & 0xc0) == 0x80 ? p[i] & 0x3fu : 0x100u;
-}
-
-// Calls put(unit) for every UTF-16 code unit of the box's bytes. A byte that
-// starts no well-formed sequence comes out as U+FFFD.
-template <class Put>
-void DecodeUtf8(std::string_view bytes, Breaks breaks, Put&& put) {
-  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto end = p + bytes.size();
-  while (p < end) {
-    const unsigned b = *p;
-    if (b < 0x80) {
-      ++p;
-      if (b == '\r' || b == '\n') {
-        if (b == '\r' && p < end && *p == '\n') ++p;
-        if (breaks == Breaks::kCrLf) put(u'\r');
-        put(u'\n');
-      } else {
-        put(static_cast<char16_t>(b));
-      }
-      continue;
-    }
-    const unsigned c1 = Continuation(p, end, 1);
-    if (b >= 0xc2 && b < 0xe0 && c1 < 0x40) {
-      put(static_cast<char16_t>(((b & 0x1f) << 6) | c1));
-      p += 2;
-      continue;
-    }
-    const unsigned c2 = Continuation(p, end, 2);
-    if (b >= 0xe0 && b < 0xf0 && c1 < 0x40 && c2 < 0x40 && (b != 0xe0 || c1 >= 0x20)) {
-      put(static_cast<char16_t>(((b & 0x0f) << 12) | (c1 << 6) | c2));
-      p += 3;
-      continue;
-    }
-    const unsigned c3 = Continuation(p, end, 3);
-    if (b >= 0xf0 && b < 0xf5 && c1 < 0x40 && c2 < 0x40 && c3 < 0x40 && (b != 0xf0 || c1 >= 0x10) &&
-        (b != 0xf4 || c1 < 0x10)) {
-      const char32_t u = ((b & 0x07u) << 18) | (c1 << 12) | (c2 << 6) | c3;
-      put(static_cast<char16_t>(0xd800 + ((u - 0x10000) >> 10)));
-      put(static_cast<char16_t>(0xdc00 + ((u - 0x10000) & 0x3ff)));
-      p += 4;
-      continue;
-    }
-    put(u'\ufffd');
-    ++p;
-  }
-}
-
-template <class Units>
-Units FromUtf8(std::string_view bytes, Breaks breaks) {
-  std::size_t size = 0;
-  DecodeUtf8(bytes, breaks, [&size](char16_t) { ++size; });
-  Units units;
-  units.resize(static_cast<decltype(units.size())>(size));
-  auto* out = reinterpret_cast<char16_t*>(units.data());
-  DecodeUtf8(bytes, breaks, [&out](char16_t u) { *out++ = u; });
-  return units;
-}
-
-// The same bytes with every line break as CR LF.
-std::string WithCrLfBreaks(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char b = bytes[i];
-    if (b != '\r' && b != '\n') {
-      text.push_back(b);
-      continue;
-    }
-    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    text.append("\r\n");
-  }
-  return text;
-}
-
-// Whether the bytes hold a surrogate written on its own, which only the box
-// writes and only its own decoding reads back.
-bool HoldsSurrogate(std::string_view bytes) {
-  for (std::size_t at = bytes.find('\xed'); at != std::string_view::npos;
-       at = bytes.find('\xed', at + 1))
-    if (at + 1 < bytes.size() && static_cast<unsigned char>(bytes[at + 1]) >= 0xa0) return true;
-  return false;
-}
-
-// The selection as the clipboard gets it: every line break as LF.
-QString ClipboardText(std::string_view bytes) {
-  if (HoldsSurrogate(bytes)) return FromUtf8<QString>(bytes, Breaks::kLf);
-  // The common case: Qt's own quick decoding, a run between two CRs at a time.
-  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-  QChar* out = text.data();
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  while (!bytes.empty()) {
-    const std::size_t cr = bytes.find('\r');
-    const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
-    out = decoder.appendToBuffer(out, QByteArrayView(bytes.data(), static_cast<qsizetype>(run)));
-    if (run == bytes.size()) break;
-    *out++ = QChar(u'\n');
-    bytes.remove_prefix(run + 1);
-    if (!bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
-  }
-  text.truncate(out - text.constData());
-  return text;
-}
-
-// The clipboard's plain text, kept in the box's UTF-8 and turned into the
-// clipboard's form only when a program asks for it: Copy returns at once,
-// however large the selection, and what waits on the clipboard takes half the
-// memory of its UTF-16 form or less.
-class PlainTextOnDemand : public QMimeData {
- public:
-  explicit PlainTextOnDemand(QByteArray bytes) : bytes_(std::move(bytes)) {}
-
-  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-  bool hasFormat(const QString& format) const override { return format == u"text/plain"; }
-
- protected:
-  QVariant retrieveData(const QString& format, QMetaType type) const override {
-    if (format != u"text/plain") return {};
-    if (!decoded_) {
-      text_ = ClipboardText(
-          std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
-      decoded_ = true;
-      bytes_ = QByteArray();
-    }
-    if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
-    return text_;
-  }
-
- private:
-  mutable QByteArray bytes_;
-  mutable QString text_;
-  mutable bool decoded_ = false;
-};
-
-// Whether the bytes are UTF-8 as it is written by everyone else: no
-// surrogates, nothing overlong, nothing cut off.
-bool IsWellFormedUtf8(const QByteArray& bytes) {
-  bool wellFormed = true;
-  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  auto p = reinterpret_cast<const unsigned char*>(view.data());
-  const auto end = p + view.size();
-  // Plain ASCII needs no decoding, which keeps a whole sheet quick.
-  while (p < end && *p < 0x80) ++p;
-  if (p == end) return true;
-  DecodeUtf8(view.substr(
-                 static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(view.data()))),
-             Breaks::kCrLf, [&wellFormed](char16_t u) {
-               if (u == u'\ufffd' || (u >= 0xd800 && u < 0xe000)) wellFormed = false;
-             });
-  if (wellFormed) return true;
-  // U+FFFD may be in the text itself, and a pair of surrogates is what a
-  // character beyond the first plane decodes to: decode once more to tell.
-  const QString decoded = QString::fromUtf8(bytes);
-  return decoded.toUtf8() == bytes;
-}
-
-// --- what the clipboard offers ------------------------------------------
-
-// The charset of a plain-text format, lower case and unquoted; empty for a
-// format that is not plain text, "-" for plain text without a charset.
-QString PlainTextCharset(const QString& format) {
-  const QStringList parts = format.split(u';');
-  if (parts.value(0).trimmed().compare(u"text/plain", Qt::CaseInsensitive) != 0) return {};
-  for (qsizetype i = 1; i < parts.size(); ++i) {
-    const QString parameter = parts[i].trimmed();
-    if (!parameter.startsWith(u"charset=", Qt::CaseInsensitive)) continue;
-    QString charset = parameter.mid(8).trimmed().toLower();
-    if (charset.size() >= 2 && charset.startsWith(u'"') && charset.endsWith(u'"'))
-      charset = charset.mid(1, charset.size() - 2);
-    return charset;
-  }
-  return QStringLiteral("-");
-}
-
-bool IsUtf8(const QString& charset) { return charset == u"utf-8" || charset == u"utf8"; }
-
-// The box's bytes for the text offered, cut at its first NUL: the UTF-8 form
-// if there is one, else the plain text Qt reads, else any other plain-text
-// form in a charset Qt knows.
-QByteArray OfferedText(const QMimeData& source) {
-  const QStringList formats = source.formats();
-  for (const QString& format : formats) {
-    if (!IsUtf8(PlainTextCharset(format))) continue;
-    QByteArray bytes = source.data(format);
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
-    if (IsWellFormedUtf8(bytes)) return bytes;
-    return ToUtf8(QString::fromUtf8(bytes));
-  }
-  QString text;
-  if (source.hasText()) {
-    text = source.text();
-  } else {
-    for (const QString& format : formats) {
-      const QString charset = PlainTextCharset(format);
-      if (charset.isEmpty() || charset == u"-") continue;
-      QStringDecoder decoder(charset.toLatin1().constData());
-      if (!decoder.isValid()) continue;
-      text = decoder.decode(source.data(format));
-      break;
-    }
-  }
-  if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0) text.truncate(nul);
-  return ToUtf8(text);
-}
-
-bool OffersPlainText(const QMimeData& source) {
-  if (source.hasText()) return true;
-  const QStringList formats = source.formats();
-  return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
-    const QString charset = PlainTextCharset(format);
-    if (charset.isEmpty()) return false;
-    return charset == u"-" || IsUtf8(charset) || QStringDecoder(charset.toLatin1()).isValid();
-  });
-}
 
 // The longest line of the bytes, by bytes.
 std::string_view LongestLine(std::string_view bytes) {
@@ -318,6 +57,28 @@ std::string_view LongestLine(std::string_view bytes) {
   }
   return longest;
 }
+
+// Whether the key types characters of which the first lies beyond the Basic
+// Multilingual Plane, such as CJK Extension B or an emoji.
+bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
+  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+    return false;
+  const QString text = event.text();
+  if (text.size() < 2 || !text.at(0).isHighSurrogate() || !text.at(1).isLowSurrogate())
+    return false;
+  return QChar::isPrint(QChar::surrogateToUcs4(text.at(0), text.at(1)));
+}
+
+constexpr long kPadding = 4;
+
+// The characters an editor for programs spells out in black blocks: the C0
+// controls other than TAB, LF and CR, DEL, and the line breaks of Unicode
+// (NEL, LS, PS), each in UTF-8.
+constexpr const char* kSpeltOut[] = {
+    "\x01", "\x02", "\x03", "\x04", "\x05", "\x06",     "\x07",         "\x08",
+    "\x0b", "\x0c", "\x0e", "\x0f", "\x10", "\x11",     "\x12",         "\x13",
+    "\x14", "\x15", "\x16", "\x17", "\x18", "\x19",     "\x1a",         "\x1b",
+    "\x1c", "\x1d", "\x1e", "\x1f", "\x7f", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
 
 // The commands of the editor for programs that a plain edit box does not
 // have: line editing, case changes, overtype and zoom.
@@ -364,35 +125,64 @@ constexpr QsciCommand::Command kExtraCommands[] = {
     QsciCommand::SelectionCopy,
 };
 
-// While a large text goes in or out by a command, the editor tells nobody of
-// the change: telling costs a UTF-16 copy of the text and a count of the
-// characters before it, every time, which makes a sheet put in by the
-// megabyte take minutes. When a screen reader listens, it is told as usual.
-class QuietChange {
+// The editor tells the screen reader of every change with the place it
+// happened as a count of the characters before it, counted from the start of
+// the text each time: with a whole sheet in the box every key and every
+// command would take a second. While no screen reader listens, nobody is
+// told; once one does, it is told as usual.
+class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
  public:
-  explicit QuietChange(const TMemo& box)
-      : box_(box),
-        quiet_(!QAccessible::isActive()),
-        mask_(quiet_ ? box.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK) : 0) {
-    if (quiet_) box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+  static void Apply(TMemo& box) {
+    // Qt's list of observers is made as this one goes into it, so it is
+    // still there when this one leaves it at the program's end.
+    static ChangesToldOnlyToScreenReaders observer;
+    box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                      QAccessible::isActive()
+                          ? static_cast<unsigned long>(QsciScintillaBase::SC_MODEVENTMASKALL)
+                          : 0UL);
   }
-  ~QuietChange() {
-    if (quiet_)
-      box_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+
+  void accessibilityActiveChanged(bool /*active*/) override {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* box = qobject_cast<TMemo*>(widget)) Apply(*box);
   }
-  QuietChange(const QuietChange&) = delete;
-  QuietChange& operator=(const QuietChange&) = delete;
 
  private:
-  const TMemo& box_;
-  bool quiet_;
-  long mask_;
+  ChangesToldOnlyToScreenReaders() { QAccessible::installActivationObserver(this); }
+  ~ChangesToldOnlyToScreenReaders() override { QAccessible::removeActivationObserver(this); }
+  ChangesToldOnlyToScreenReaders(const ChangesToldOnlyToScreenReaders&) = delete;
+  ChangesToldOnlyToScreenReaders& operator=(const ChangesToldOnlyToScreenReaders&) = delete;
+};
+
+// Changes the user undoes and redoes as one. A change that failed may leave
+// the box on a fresh document, which has no group to end.
+class UndoGroup {
+ public:
+  explicit UndoGroup(TMemo& box)
+      : box_(box), document_(box.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER)) {
+    box_.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+  }
+  ~UndoGroup() {
+    if (box_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER) == document_)
+      box_.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+  }
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+ private:
+  TMemo& box_;
+  void* document_;
 };
 
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
+  UseMemoAccessible();
   UseOwnDocument();
+  ChangesToldOnlyToScreenReaders::Apply(*this);
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    if ((updated & SC_UPDATE_SELECTION) != 0) TellScreenReaderOfSelection(*this);
+  });
   TurnOffEditorExtras();
   // The editor sets a font of its own; the box takes the window's instead.
   QWidget::setFont(QFont());
@@ -439,6 +229,17 @@ void TMemo::TurnOffEditorExtras() {
       found->setAlternateKey(0);
     }
   }
+  // Home goes to the start of the row, not to its first non-blank character:
+  // a row whose first cell is empty starts with a TAB.
+  for (const auto& [from, to] : {std::pair{QsciCommand::VCHome, QsciCommand::Home},
+                                 std::pair{QsciCommand::VCHomeExtend, QsciCommand::HomeExtend}}) {
+    QsciCommand* const firstNonBlank = standardCommands()->find(from);
+    QsciCommand* const start = standardCommands()->find(to);
+    if (firstNonBlank == nullptr || start == nullptr) continue;
+    const int key = firstNonBlank->key();
+    firstNonBlank->setKey(0);
+    start->setKey(key);
+  }
   // The mouse wheel with Ctrl zooms in an editor for programs; here the
   // characters keep their size.
   connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
@@ -446,6 +247,14 @@ void TMemo::TurnOffEditorExtras() {
   });
   // The horizontal scroll bar spans the longest line: measured when text is
   // set or pasted, and widened further whenever a longer line is drawn.
+  // Characters a plain box shows as a blank or as the font's own glyph, such
+  // as line and paragraph separators and C0 controls, are not spelt out in
+  // black blocks as an editor for programs does; the text stays as it is.
+  for (const char* const character : kSpeltOut)
+    SendScintilla(SCI_CLEARREPRESENTATION, character, nullptr);
+  // The few pixels between the text and the box's border a text box has.
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, kPadding);
+  SendScintilla(SCI_SETMARGINRIGHT, 0UL, kPadding);
   setScrollWidth(1);
   setScrollWidthTracking(true);
   horizontalScrollBar()->setVisible(true);
@@ -488,19 +297,26 @@ std::string_view TMemo::HeldUtf8() const {
 
 void TMemo::AppendUtf8(std::string_view text) {
   if (text.empty()) return;
-  const QuietChange quiet(*this);
-  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  const long start = SendScintilla(SCI_GETLENGTH);
   try {
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
   } catch (...) {
-    SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
     Recover();
     throw;
   }
-  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
   ThrowOnFailure();
-  FollowLongestLine(text);
+  FollowLongestLine(text, start);
+}
+
+TMemo::CommandStep::CommandStep(TMemo& box)
+    : box_(box), document_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)) {
+  if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
+  box_.SendScintilla(SCI_BEGINUNDOACTION);
+}
+
+TMemo::CommandStep::~CommandStep() {
+  if (box_.SendScintillaPtrResult(SCI_GETDOCPOINTER) == document_)
+    box_.SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void TMemo::Reserve(std::size_t bytes) {
@@ -547,10 +363,17 @@ void TMemo::MoveToFreshDocument() {
   const std::string text(HeldUtf8());
   UseOwnDocument();
   SetDocumentSettings();
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   AppendUtf8(text);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
+
+void TMemo::ShowStart() {
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  SendScintilla(SCI_SETXOFFSET, 0UL);
+}
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 
@@ -562,42 +385,55 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   if (source == nullptr || !canInsertFromMimeData(source)) return;
   bool rectangular = false;
   const QByteArray text = fromMimeData(source, rectangular);
-  const QuietChange quiet(*this);
-  SendScintilla(SCI_BEGINUNDOACTION);
+  const UndoGroup group(*this);
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
   try {
     SendScintilla(SCI_REPLACESEL, 0UL, text.constData());
   } catch (...) {
-    SendScintilla(SCI_ENDUNDOACTION);
     Recover();
     throw;
   }
-  SendScintilla(SCI_ENDUNDOACTION);
   ThrowOnFailure();
+  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                    start);
+}
+
+void TMemo::copy() {
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0) CopySelection();
 }
 
 // The selection goes to the clipboard straight from the box's text, without
 // the two copies of it the editor's own copy makes on the way.
-void TMemo::copy() {
+void TMemo::CopySelection() {
   const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
   const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
-  if (start >= end) return;
   const std::string_view selected = HeldUtf8().substr(start, end - start);
   QGuiApplication::clipboard()->setMimeData(
       new PlainTextOnDemand(QByteArray(selected.data(), static_cast<qsizetype>(selected.size()))));
 }
 
+// Ctrl+Shift+Z redoes as Ctrl+Y does; Ctrl+Tab types a TAB, as in a
+// multi-line box of a Windows dialog, while Tab moves the focus on.
 void TMemo::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if (event->matches(QKeySequence::Paste)) {
     paste();
-    event->accept();
-    return;
-  }
-  if (event->matches(QKeySequence::Copy)) {
+  } else if (event->matches(QKeySequence::Copy)) {
     copy();
-    event->accept();
+  } else if (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (!isReadOnly()) redo();
+  } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
+    if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");
+  } else if (TypesBeyondTheFirstPlane(*event)) {
+    // The editor types only what starts with a printable UTF-16 unit, which
+    // a pair of surrogates never is: 𠮷 or 😀 would be dropped.
+    if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, event->text().toUtf8().constData());
+  } else {
+    QsciScintilla::keyPressEvent(event);
     return;
   }
-  QsciScintilla::keyPressEvent(event);
+  event->accept();
 }
 
 // A middle click pastes the text selected anywhere on the screen, as every
@@ -615,44 +451,58 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-// The editor's own menu: Undo, Redo, Cut, Copy, Paste, Delete, Select All.
-// Cut, Copy and Delete are offered by whether there is a selection when the
-// menu opens; the editor would switch them off again as the focus goes to
-// the menu, so they are cut loose from its notes on the selection.
+// The menu a text box has on Windows, where the window's users come from,
+// with the same words and access keys; the keys' hints match the keys the
+// box takes. What is offered is decided as the menu opens.
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {
-  emit QSCN_SELCHANGED(SendScintilla(SCI_GETSELECTIONEMPTY) == 0);
-  QMenu* menu = createStandardContextMenu();
-  if (menu == nullptr) return;
-  disconnect(this, &QsciScintilla::copyAvailable, nullptr, nullptr);
+  const bool editable = !isReadOnly();
+  const bool selected = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [this, menu](const QString& words, const char* keys, bool enabled, auto&& act) {
+    QAction* action =
+        menu->addAction(words + u'\t' + QString::fromLatin1(keys), this, std::move(act));
+    action->setEnabled(enabled);
+  };
+  add(QStringLiteral("撤消(&U)"), "Ctrl+Z", editable && isUndoAvailable(), [this] { undo(); });
+  add(QStringLiteral("重做(&R)"), "Ctrl+Y", editable && isRedoAvailable(), [this] { redo(); });
+  menu->addSeparator();
+  add(QStringLiteral("剪切(&T)"), "Ctrl+X", editable && selected, [this] { cut(); });
+  add(QStringLiteral("复制(&C)"), "Ctrl+C", selected, [this] { copy(); });
+  add(QStringLiteral("粘贴(&P)"), "Ctrl+V",
+      editable && offered != nullptr && canInsertFromMimeData(offered), [this] { paste(); });
+  add(QStringLiteral("删除(&D)"), "Del", editable && selected,
+      [this] { SendScintilla(SCI_CLEAR); });
+  menu->addSeparator();
+  add(QStringLiteral("全选(&A)"), "Ctrl+A", SendScintilla(SCI_GETLENGTH) > 0,
+      [this] { selectAll(); });
   menu->popup(event->globalPos());
   event->accept();
 }
 
-// Text set whole is not an edit the user can undo, and the undo history does
-// not keep a copy of what the box held before.
 void TMemo::ReplaceAll(std::string_view utf8) {
-  const QuietChange quiet(*this);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  const UndoGroup group(*this);
   SendScintilla(SCI_CLEARALL);
-  SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   AppendUtf8(utf8);
 }
 
-void TMemo::FollowLongestLine(std::string_view text) const {
-  // Measuring a line costs time in proportion to its length; a very long
-  // line is measured in part and the rest reckoned at the same rate.
-  constexpr std::size_t kMeasured = 64 * 1024;
+// The horizontal scroll bar reaches the end of the longest line of the text
+// put in at start, measured as the box lays it out. Laying out a line costs
+// time in proportion to its length, once: the box lays out the lines it
+// shows anyway, and keeps the caret's line laid out.
+void TMemo::FollowLongestLine(std::string_view text, long start) {
   const std::string_view longest = LongestLine(text);
   if (longest.empty()) return;
-  const std::string part(longest.substr(0, kMeasured));
-  double width = static_cast<double>(
-      SendScintilla(SCI_TEXTWIDTH, static_cast<uintptr_t>(STYLE_DEFAULT), part.c_str()));
-  if (part.size() < longest.size())
-    width *= static_cast<double>(longest.size()) / static_cast<double>(part.size());
-  const long wanted = static_cast<long>(std::min(width + 8.0, 1e9));
+  const long line = SendScintilla(
+      SCI_LINEFROMPOSITION, static_cast<unsigned long>(start + (longest.data() - text.data())));
+  const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long to = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  const long width = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, to) -
+                     SendScintilla(SCI_POINTXFROMPOSITION, 0UL, from);
+  // Room for the caret after the last character.
+  const long wanted = width + 2 * kPadding;
   if (wanted > SendScintilla(SCI_GETSCROLLWIDTH))
     SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(wanted));
 }
@@ -664,9 +514,7 @@ bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
 QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const {
   rectangular = false;
   if (source == nullptr) return {};
-  QByteArray text = OfferedText(*source);
-  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-  return text;
+  return OfferedText(*source);
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {

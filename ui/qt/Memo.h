@@ -27,8 +27,28 @@ class TMemo : public QsciScintilla {
   // separators and unpaired surrogates included.
   std::u16string Text() const;
 
-  // Replaces the box's whole text; what it held before cannot be undone.
-  // CR, LF and CR LF each break a line.
+  // A command's changes to the box, undone and redone by the user as one
+  // step. The step starts the box's undo history afresh, so that the history
+  // holds at most what one command took out and put in.
+  class CommandStep {
+   public:
+    explicit CommandStep(TMemo& box);
+    ~CommandStep();
+    CommandStep(const CommandStep&) = delete;
+    CommandStep& operator=(const CommandStep&) = delete;
+
+   private:
+    TMemo& box_;
+    // A change that failed may leave the box on a fresh document, which has
+    // no step to end.
+    void* document_;
+  };
+
+  // Scrolls to the start of the text, with the caret there, as a box a
+  // command has filled shows it.
+  void ShowStart();
+
+  // Replaces the box's whole text. CR, LF and CR LF each break a line.
   void SetText(std::u16string_view text);
 
   // The same whole text in UTF-8, with its line breaks as CR LF. An unpaired
@@ -39,7 +59,7 @@ class TMemo : public QsciScintilla {
   // CR LF). Valid until the box changes.
   std::string_view HeldUtf8() const;
 
-  // Adds UTF-8 text at the end of the box, leaving nothing to undo.
+  // Adds UTF-8 text at the end of the box.
   void AppendUtf8(std::string_view text);
 
   // Makes room for that many more bytes, so that text appended in pieces
@@ -49,10 +69,15 @@ class TMemo : public QsciScintilla {
   // Pastes the clipboard's text at the caret, replacing the selection.
   void paste() override;
 
-  // Puts the selection on the clipboard.
+  // Puts the selection on the clipboard; with nothing selected the
+  // clipboard stays as it is, as Ctrl+C leaves it in any text box.
   void copy() override;
 
-  // Empties the box; what it held cannot be undone, and no copy of it stays.
+  // Puts the selection on the clipboard, an empty one too: the clipboard
+  // then holds an empty text.
+  void CopySelection();
+
+  // Empties the box.
   void clear() override;
 
  protected:
@@ -79,6 +104,8 @@ class TMemo : public QsciScintilla {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
+  // Undo, Redo, Cut, Copy, Paste, Delete and Select All, in the window's
+  // language, each offered only when it would do something.
   void contextMenuEvent(QContextMenuEvent* event) override;
 
   // The box takes the window's font, as every control does.
@@ -95,5 +122,5 @@ class TMemo : public QsciScintilla {
   void TurnOffEditorExtras();
   void ApplyFont();
   void ReplaceAll(std::string_view utf8);
-  void FollowLongestLine(std::string_view text) const;
+  void FollowLongestLine(std::string_view text, long start);
 };

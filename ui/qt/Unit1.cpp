@@ -7,8 +7,11 @@
 #include <QKeyEvent>
 #include <QPoint>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +58,25 @@ void PlaceAt(QWidget& window, QPoint screenPixels) {
   xcb_flush(x11->connection());
 }
 
+// The design's place and size, in screen pixels, where they fit on the
+// screen's work area; otherwise the window is shrunk to the work area where
+// it is larger, and moved onto it, so that none of it is out of reach.
+QPoint KeepOnWorkArea(QWidget& window, QPoint screenPixels) {
+  const qreal scale = window.screen()->devicePixelRatio();
+  const QRect area = window.screen()->availableGeometry();
+  const QSize size = window.size().boundedTo(area.size());
+  if (size != window.size()) window.resize(size);
+  const QRect areaPixels(area.topLeft() * scale, area.size() * scale);
+  const QSize sizePixels = size * scale;
+  const int x = std::max(
+      areaPixels.left(),
+      std::min(screenPixels.x(), areaPixels.left() + areaPixels.width() - sizePixels.width()));
+  const int y = std::max(
+      areaPixels.top(),
+      std::min(screenPixels.y(), areaPixels.top() + areaPixels.height() - sizePixels.height()));
+  return {x, y};
+}
+
 // Enter and the keypad's Enter press the focused button, as Space does and as
 // people who work on Windows expect. Only a button listens: Enter typed in a
 // box stays a line break there, and no button is the default for it.
@@ -81,7 +103,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   design.setupUi(this);
   // uic sizes a top-level widget but does not place it; the design keeps the
   // place, the top left corner of the frame, in a property of its own.
-  PlaceAt(*this, property("designedPosition").toPoint());
+  PlaceAt(*this, KeepOnWorkArea(*this, property("designedPosition").toPoint()));
 
   Label1 = design.Label1;
   Memo1 = design.Memo1;
@@ -118,21 +140,25 @@ void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
+  const TMemo::CommandStep step(*Memo1);
   Memo1->clear();
   Memo1->paste();
+  Memo1->ShowStart();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
+  const TMemo::CommandStep step(*Memo2);
   Memo2->clear();
   Memo2->paste();
   const std::u16string text = Memo2->Text();
   const quelvaro::TextView<char16_t> trimmed = quelvaro::TrimText<char16_t>(text);
   if (trimmed.size() != text.size()) Memo2->SetText(trimmed);
+  Memo2->ShowStart();
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
   Memo3->selectAll();
-  Memo3->copy();
+  Memo3->CopySelection();
 }
 
 // The result goes into the box a megabyte at a time, as it is made, rather
@@ -140,6 +166,7 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
 // a second, and no second whole copy of it is held on the way.
 void TForm1::Button3Click(QObject* /*Sender*/) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const TMemo::CommandStep step(*Memo3);
   Memo3->clear();
   const std::string_view source = Memo1->HeldUtf8();
   std::string insert = Memo2->Utf8Text();
@@ -157,4 +184,5 @@ void TForm1::Button3Click(QObject* /*Sender*/) {
   }
   stream.Finish(made);
   Memo3->AppendUtf8(made);
+  Memo3->ShowStart();
 }

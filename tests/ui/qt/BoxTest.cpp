@@ -72,6 +72,7 @@ QStringList ActionTexts(const QMenu& menu) {
 // offers, and triggers the action named `choose` (or none).
 struct MenuChoice {
   QStringList offered;
+  QStringList hints;
   QStringList enabled;
   bool opened = false;
 };
@@ -88,6 +89,8 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
     timer.stop();
     choice.opened = true;
     choice.offered = ActionTexts(*menu);
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator()) choice.hints << action->text().section(u'\t', 1);
     QAction* chosen = nullptr;
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
@@ -107,6 +110,19 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
   for (int i = 0; i < 500 && timer.isActive(); ++i) QTest::qWait(10);
   QCoreApplication::processEvents();
   return choice;
+}
+
+// Whether the picture holds a dark square of 3 by 3 pixels, which no stroke
+// of a letter at the window's size makes.
+bool HoldsDarkBlock(const QImage& picture) {
+  const auto dark = [&picture](int x, int y) { return qGray(picture.pixel(x, y)) < 96; };
+  for (int y = 0; y + 2 < picture.height(); ++y)
+    for (int x = 0; x + 2 < picture.width(); ++x) {
+      bool block = true;
+      for (int i = 0; i < 9 && block; ++i) block = dark(x + i % 3, y + i / 3);
+      if (block) return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -153,6 +169,38 @@ class BoxTest : public QObject, private FormFixture {
       QTest::keyClick(memo, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), next);
     COMPARE_TEXT(memo->Text(), u"a\tb\r\nc"s);
+  }
+
+  // Keys of a plain text box, on a row whose first cell is empty, the caret
+  // after "b": the text and the selection (anchor, caret) they leave.
+  void plainTextBoxKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    const QString row = QStringLiteral("x\r\n\tb");
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << row << 3 << 3;
+    QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << row << 5 << 3;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier)
+                              << QStringLiteral("x\r\n\tb\t") << 6 << 6;
+  }
+
+  void plainTextBoxKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    TMemo& box = *Form().Memo2;
+    box.SetText(u"x\r\n\tb");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    QTest::keyClick(&box, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    COMPARE_TEXT(box.Text(), ToU16(text));
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETANCHOR), long{anchor});
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETCURRENTPOS), long{caret});
+    QCOMPARE(QApplication::focusWidget(), &box);
   }
 
   void typedBreaksAreTheBoxsOwn() {
@@ -221,32 +269,67 @@ class BoxTest : public QObject, private FormFixture {
     QCoreApplication::processEvents();
     SetClipboardText(u"XY");
 
-    MenuChoice choice = RightClick(box, "Cut");
+    // The window's language, with the access keys and key hints of a text
+    // box's menu on Windows.
+    MenuChoice choice = RightClick(box, "剪切(T)");
     QVERIFY(choice.opened);
-    QCOMPARE(choice.offered,
-             QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
-    QCOMPARE(choice.enabled, QStringList({"Cut", "Copy", "Paste", "Delete", "Select All"}));
+    QCOMPARE(choice.offered, QStringList({"撤消(U)", "重做(R)", "剪切(T)", "复制(C)", "粘贴(P)",
+                                          "删除(D)", "全选(A)"}));
+    QCOMPARE(choice.hints,
+             QStringList({"Ctrl+Z", "Ctrl+Y", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Del", "Ctrl+A"}));
+    QCOMPARE(choice.enabled,
+             QStringList({"撤消(U)", "剪切(T)", "复制(C)", "粘贴(P)", "删除(D)", "全选(A)"}));
     COMPARE_TEXT(box.Text(), u"ac"s);
     COMPARE_TEXT(ClipboardText(), u"b"s);
 
-    choice = RightClick(box, "Undo");
-    QVERIFY(choice.enabled.contains("Undo"));
+    choice = RightClick(box, "撤消(U)");
+    QVERIFY(choice.enabled.contains("撤消(U)"));
     COMPARE_TEXT(box.Text(), u"abc"s);
 
-    choice = RightClick(box, "Select All");
+    choice = RightClick(box, "重做(R)");
+    QVERIFY(choice.enabled.contains("重做(R)"));
+    COMPARE_TEXT(box.Text(), u"ac"s);
+    box.undo();
+
+    choice = RightClick(box, "全选(A)");
     QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
     QCOMPARE(Send(box, QsciScintillaBase::SCI_GETSELECTIONEND), 3L);
 
-    choice = RightClick(box, "Copy");
+    choice = RightClick(box, "复制(C)");
     COMPARE_TEXT(ClipboardText(), u"abc"s);
 
     SetClipboardText(u"p\nq\0r"sv);
-    choice = RightClick(box, "Paste");
+    choice = RightClick(box, "粘贴(P)");
     COMPARE_TEXT(box.Text(), u"p\r\nq"s);
 
     box.selectAll();
-    choice = RightClick(box, "Delete");
+    choice = RightClick(box, "删除(D)");
     COMPARE_TEXT(box.Text(), u""s);
+  }
+
+  void rightClickMenuOffersPasteOnlyForText_data() {
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("pastes");
+    QTest::newRow("text") << "text" << true;
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("a picture only") << "picture" << false;
+    QTest::newRow("HTML only") << "html" << false;
+  }
+
+  void rightClickMenuOffersPasteOnlyForText() {
+    QFETCH(QString, offered);
+    QFETCH(bool, pastes);
+    auto* data = new QMimeData;
+    if (offered == u"text") data->setText(QStringLiteral("t"));
+    if (offered == u"picture") data->setImageData(QImage(2, 2, QImage::Format_ARGB32));
+    if (offered == u"html") data->setData(QStringLiteral("text/html"), "<b>t</b>");
+    QGuiApplication::clipboard()->setMimeData(data);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"rows");
+    Focus(&box);
+    const MenuChoice choice = RightClick(box, "");
+    QVERIFY(choice.opened);
+    QCOMPARE(choice.enabled.contains("粘贴(P)"), pastes);
   }
 
   void rightClickMenuKeepsTheSelectionShown() {
@@ -255,7 +338,7 @@ class BoxTest : public QObject, private FormFixture {
     box.SetText(u"result");
     Focus(&box);
     box.selectAll();
-    QVERIFY(RightClick(box, "Copy").opened);
+    QVERIFY(RightClick(box, "复制(C)").opened);
     COMPARE_TEXT(ClipboardText(), u"result"s);
   }
 
@@ -353,6 +436,66 @@ class BoxTest : public QObject, private FormFixture {
     QTest::keyClicks(&box, QString(100, u'x'));
     QCoreApplication::processEvents();
     QVERIFY(box.horizontalScrollBar()->maximum() > 0);
+  }
+
+  void controlCharactersShowAsAPlainBoxShowsThem_data() {
+    QTest::addColumn<QString>("character");
+    for (const char16_t c : {u'\u2028', u'\u2029', u'\u0085', u'\v', u'\f', u'\x01', u'\x1b'})
+      QTest::newRow(qPrintable(QStringLiteral("U+%1").arg(int(c), 4, 16, QChar(u'0'))))
+          << QString(QChar(c));
+  }
+
+  void controlCharactersShowAsAPlainBoxShowsThem() {
+    // As a blank or the font's own glyph, never as a black block with the
+    // character's name in it; the text stays as it is.
+    QFETCH(QString, character);
+    TMemo& box = *Form().Memo1;
+    Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+    const std::u16string text = ToU16(QStringLiteral("a") + character + QStringLiteral("b"));
+    box.SetText(text);
+    QCoreApplication::processEvents();
+    QVERIFY(!HoldsDarkBlock(box.viewport()->grab().toImage()));
+    COMPARE_TEXT(box.Text(), text);
+  }
+
+  void textSitsAFewPixelsFromTheBorder() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"█");
+    Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+    QCoreApplication::processEvents();
+    const QImage shown = box.viewport()->grab().toImage();
+    const QRgb paper = shown.pixel(shown.width() - 1, shown.height() - 1);
+    int left = shown.width();
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < left; ++x)
+        if (shown.pixel(x, y) != paper) left = x;
+    QVERIFY2(left >= 3 && left < 10, qPrintable(QString::number(left)));
+  }
+
+  void horizontalScrollBarEndsAtTheLinesEnd_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("a line of 300 characters") << 300;
+    QTest::newRow("a line of 200,000 characters") << 200000;
+  }
+
+  void horizontalScrollBarEndsAtTheLinesEnd() {
+    // At the line's end (End), the bar is at the end of its range, but for
+    // the few pixels left for the caret, and the line's last character is in
+    // view near the right edge.
+    QFETCH(int, length);
+    TMemo& box = *Form().Memo1;
+    SetClipboardText(std::u16string(static_cast<std::size_t>(length), u'x') + u"y");
+    Click(Form().Button1);
+    Focus(&box);
+    QTest::keyClick(&box, Qt::Key_End);
+    QCoreApplication::processEvents();
+    const QScrollBar& bar = *box.horizontalScrollBar();
+    QVERIFY2(bar.maximum() - bar.value() <= 8,
+             qPrintable(QStringLiteral("%1 of %2").arg(bar.value()).arg(bar.maximum())));
+    const long end = Send(box, QsciScintillaBase::SCI_GETLENGTH);
+    const long x = Send(box, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, end);
+    const int textWidth = box.viewport()->width();
+    QVERIFY2(x > textWidth - 40 && x <= textWidth, qPrintable(QString::number(x)));
   }
 
   // --- text in and out --------------------------------------------------------
@@ -457,6 +600,34 @@ class BoxTest : public QObject, private FormFixture {
 
   // --- input methods and screen readers -------------------------------------
 
+  void everyTypedCharacterArrives_data() {
+    QTest::addColumn<bool>("inputMethod");
+    QTest::newRow("keys") << false;
+    QTest::newRow("input method commits") << true;
+  }
+
+  void everyTypedCharacterArrives() {
+    QFETCH(bool, inputMethod);
+    TMemo& box = *Form().Memo1;
+    box.clear();
+    Focus(&box);
+    // CJK Extension B and an emoji lie beyond the Basic Multilingual Plane.
+    for (const QString& typed : {QStringLiteral("A"), QStringLiteral("𠮷"), QStringLiteral("B"),
+                                 QStringLiteral("😀"), QStringLiteral("C")}) {
+      if (inputMethod) {
+        QInputMethodEvent committed;
+        committed.setCommitString(typed);
+        QApplication::sendEvent(&box, &committed);
+      } else {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(&box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(&box, &release);
+      }
+    }
+    COMPARE_TEXT(box.Text(), u"A𠮷B😀C"s);
+  }
+
   void inputMethodTypesChinese() {
     TMemo& box = *Form().Memo2;
     box.SetText(u"姓名\t");
@@ -484,6 +655,19 @@ class BoxTest : public QObject, private FormFixture {
     QVERIFY(text != nullptr);
     QCOMPARE(text->characterCount(), 11);
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("张三\t8500\r\n李四"));
+    // Places count UTF-16 code units, as Qt's strings do, from any line.
+    box.SetText(u"a😀b\r\n𠮷c");
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    QCOMPARE(text->characterCount(), 9);
+    QCOMPARE(text->cursorPosition(), 9);
+    QCOMPARE(text->text(3, 8), QStringLiteral("b\r\n𠮷"));
+    text->setCursorPosition(8);
+    QCOMPARE(Send(box, QsciScintillaBase::SCI_GETCURRENTPOS), 12L);
+    text->setSelection(0, 1, 3);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(1, 3));
   }
 
   void pasteThatRunsOutOfMemoryFailsAloud_data() {
@@ -495,6 +679,7 @@ class BoxTest : public QObject, private FormFixture {
   void pasteThatRunsOutOfMemoryFailsAloud() {
     QFETCH(int, spareMiB);
 #ifdef QUELVARO_ASAN
+    Q_UNUSED(spareMiB);
     QSKIP("AddressSanitizer ends the program when memory runs out instead of throwing");
 #else
     // 100 MB of rows on the clipboard, with far less memory left than the

@@ -474,8 +474,78 @@ class WindowTest : public QObject, private FormFixture {
     QVERIFY(Form().Memo2->isUndoAvailable());
     SetClipboardText(u" H");
     Click(Form().Button2);
-    QVERIFY(!Form().Memo2->isUndoAvailable());
     COMPARE_TEXT(Form().Memo2->Text(), u"H"s);
+  }
+
+  // --- a command is one step to undo -----------------------------------------
+
+  void commandIsOneStepToUndo_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("clipboard");  // none: nothing at all
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Paste into the source box") << 1 << 1 << "r1\r\nr2"
+                                               << "r1\r\nr2";
+    QTest::newRow("Paste with no text on the clipboard") << 1 << 1 << "none"
+                                                         << "";
+    QTest::newRow("Paste into the insert box, trimmed") << 2 << 2 << "\tH\r\n"
+                                                        << "H";
+    QTest::newRow("Process") << 3 << 3 << "none"
+                             << "old\r\nold\r\n";
+  }
+
+  void commandIsOneStepToUndo() {
+    QFETCH(int, button);
+    QFETCH(int, box);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, result);
+    TMemo* const boxes[] = {Form().Memo1, Form().Memo2, Form().Memo3};
+    QPushButton* const buttons[] = {Form().Button1, Form().Button2, Form().Button3};
+    TMemo& target = *boxes[box - 1];
+    for (TMemo* each : boxes) each->SetText(u"old");
+    // Typed into the box before the command: the command's step comes after it.
+    target.setFocus();
+    QTest::keyClicks(&target, "!");
+    if (clipboard == u"none")
+      QGuiApplication::clipboard()->clear();
+    else
+      SetClipboardText(ToU16(clipboard));
+    Click(buttons[button - 1]);
+    COMPARE_TEXT(target.Text(), ToU16(result));
+    QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(target.Text(), u"!old"s);
+    QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    COMPARE_TEXT(target.Text(), ToU16(result));
+    QTest::keyClick(&target, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&target, Qt::Key_Y, Qt::ControlModifier);
+    COMPARE_TEXT(target.Text(), ToU16(result));
+  }
+
+  void boxFilledByACommandShowsTheTextsStart_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("Paste into the source box") << 1;
+    QTest::newRow("Paste into the insert box") << 2;
+    QTest::newRow("Process") << 3;
+  }
+
+  void boxFilledByACommandShowsTheTextsStart() {
+    // A heading far wider than the box, without a break after it, and rows
+    // far more than the box shows.
+    QFETCH(int, button);
+    TMemo* const boxes[] = {Form().Memo1, Form().Memo2, Form().Memo3};
+    QPushButton* const buttons[] = {Form().Button1, Form().Button2, Form().Button3};
+    std::u16string text = u"姓名 部门";
+    for (int i = 0; i < 40; ++i) text += u"\t列" + ToU16(QString::number(i));
+    for (int i = 0; i < 200; ++i) text += u"\r\nrow";
+    Form().Memo1->SetText(text);
+    Form().Memo2->SetText(u"H");
+    SetClipboardText(text);
+    TMemo& box = *boxes[button - 1];
+    Click(buttons[button - 1]);
+    QCoreApplication::processEvents();
+    QVERIFY(box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0);
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
   }
 
   void typedHeadingIsNotTrimmed() {
@@ -605,6 +675,14 @@ class WindowTest : public QObject, private FormFixture {
                  u"姓名\t表情\t\xdbff\n李四\t\u00a0\u2028\t\xdc01\ufffe\n"s);
   }
 
+  void copyOfAnEmptyResultEmptiesTheClipboard() {
+    SetClipboardText(u"copied earlier");
+    Form().Memo3->clear();
+    Click(Form().Button4);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasText());
+    COMPARE_TEXT(ClipboardText(), u""s);
+  }
+
   void copyOfAPartGoesOutAsPlainText() {
     // Ctrl+C on a selection of the box: the same plain text rules.
     Form().Memo1->SetText(u"a\u00a0b\r\nc");
@@ -697,9 +775,8 @@ class WindowTest : public QObject, private FormFixture {
     QTRY_VERIFY(watcher.Seen());
     QCOMPARE(watcher.Icon(), QMessageBox::Critical);
     QCOMPARE(watcher.Buttons(), QStringList({"确定"}));
-    // No title of the program's own: the platform's default, the program's name.
-    QCOMPARE(watcher.Title(), QGuiApplication::applicationDisplayName());
-    QVERIFY(!watcher.Title().isEmpty());
+    // Titled as the window is, not as the program's file is named.
+    QCOMPARE(watcher.Title(), QStringLiteral("Quelvaro"));
   }
 
   void outOfMemoryInProcess() {

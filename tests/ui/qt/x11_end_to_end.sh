@@ -54,5 +54,14 @@ copy_result
 printf '姓名\t部门\t工资\n张三\t销售部\t8500\n姓名\t部门\t工资\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "heading"
 
+# A heading typed over the pasted one, with characters beyond the Basic
+# Multilingual Plane, which the keyboard delivers as pairs of surrogates.
+xdotool mousemove --window "$window" 480 120 click 1 key ctrl+a type 'A𠮷B😀C' ||
+  fail "cannot type into the insert box"
+process
+copy_result
+printf 'A𠮷B😀C\n张三\t销售部\t8500\nA𠮷B😀C\n  李四\t😀\t7800 \n' >"$work/expected"
+expect_copied "$work/expected" "typed heading"
+
 close_and_expect_success "$close_window" "closing"
-echo "PASS: paste, process and copy through the X clipboard; exit code 0"
+echo "PASS: paste, process and copy through the X clipboard, typing; exit code 0"

@@ -47,12 +47,16 @@ expect_left_to_right() {  # what
   retry 600 left_to_right || fail "$1: the source box is mirrored: $(cat "$work/pixels")"
 }
 
+# The design's place and size hold where they fit on the screen; where they
+# do not, the window is kept on it: expected_place and expected_size say so.
+expected_place=283,143
+expected_size=
 expect_placed() {  # what
   local geometry size
   geometry=$(xdotool getwindowgeometry "$window")
-  size="$(scaled 678)x$(scaled 601)"
-  [[ "$geometry" == *"Position: 283,143 "* && "$geometry" == *"Geometry: $size"* ]] ||
-    fail "$1: window not at 283,143 with a client area of $size: $geometry"
+  size=${expected_size:-"$(scaled 678)x$(scaled 601)"}
+  [[ "$geometry" == *"Position: $expected_place "* && "$geometry" == *"Geometry: $size"* ]] ||
+    fail "$1: window not at $expected_place with a client area of $size: $geometry"
 }
 
 # Starts the program with the given environment and arguments, uses it once,
@@ -88,8 +92,9 @@ run_case() {  # what, env assignments..., --, arguments...
   echo "PASS: $what"
 }
 
-# The server keeps the root window's properties when a client leaves.
-start_xvfb 1600x1200x24 -noreset
+# The server keeps the root window's properties when a client leaves. The
+# screen is large enough for the window at every scale of these cases.
+start_xvfb 2400x1800x24 -noreset
 
 # Each of Qt's own options would show: -reverse puts the boxes' scroll bars on
 # the left, the others retitle, move, shrink or hide the window, or connect to
@@ -109,3 +114,16 @@ xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t14
   fail "cannot set Xft.dpi"
 run_case "Xft.dpi 144" --
 xprop -root -remove RESOURCE_MANAGER
+
+# A screen too small for the window at twice the scale: 1356x1202 at 283,143
+# would run off its right and bottom edges. The window keeps its width, moved
+# left to fit, and takes the screen's height.
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
+start_xvfb 1600x1000x24
+num=2
+den=1
+expected_place=244,0
+expected_size=1356x1000
+run_case "QT_SCALE_FACTOR=2 on a screen of 1600x1000" QT_SCALE_FACTOR=2 --

@@ -1,0 +1,101 @@
+#include "ClipboardForms.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <string_view>
+
+#include "Utf16Utf8.h"
+
+namespace quelvaro::window {
+
+namespace {
+
+// The selection as the clipboard gets it: every line break as LF.
+QString ClipboardText(std::string_view bytes) {
+  if (HoldsSurrogate(bytes)) return FromUtf8<QString>(bytes, Breaks::kLf);
+  // The common case: Qt's own quick decoding, a run between two CRs at a time.
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = text.data();
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  while (!bytes.empty()) {
+    const std::size_t cr = bytes.find('\r');
+    const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
+    out = decoder.appendToBuffer(out, QByteArrayView(bytes.data(), static_cast<qsizetype>(run)));
+    if (run == bytes.size()) break;
+    *out++ = QChar(u'\n');
+    bytes.remove_prefix(run + 1);
+    if (!bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
+  }
+  text.truncate(out - text.constData());
+  return text;
+}
+
+// The charset of a plain-text format, lower case and unquoted; empty for a
+// format that is not plain text, "-" for plain text without a charset.
+QString PlainTextCharset(const QString& format) {
+  const QStringList parts = format.split(u';');
+  if (parts.value(0).trimmed().compare(u"text/plain", Qt::CaseInsensitive) != 0) return {};
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QString parameter = parts[i].trimmed();
+    if (!parameter.startsWith(u"charset=", Qt::CaseInsensitive)) continue;
+    QString charset = parameter.mid(8).trimmed().toLower();
+    if (charset.size() >= 2 && charset.startsWith(u'"') && charset.endsWith(u'"'))
+      charset = charset.mid(1, charset.size() - 2);
+    return charset;
+  }
+  return QStringLiteral("-");
+}
+
+bool IsUtf8(const QString& charset) { return charset == u"utf-8" || charset == u"utf8"; }
+
+}  // namespace
+
+QByteArray OfferedText(const QMimeData& source) {
+  const QStringList formats = source.formats();
+  for (const QString& format : formats) {
+    if (!IsUtf8(PlainTextCharset(format))) continue;
+    QByteArray bytes = source.data(format);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+    if (IsWellFormedUtf8(bytes)) return bytes;
+    return ToUtf8(QString::fromUtf8(bytes));
+  }
+  QString text;
+  if (source.hasText()) {
+    text = source.text();
+  } else {
+    for (const QString& format : formats) {
+      const QString charset = PlainTextCharset(format);
+      if (charset.isEmpty() || charset == u"-") continue;
+      QStringDecoder decoder(charset.toLatin1().constData());
+      if (!decoder.isValid()) continue;
+      text = decoder.decode(source.data(format));
+      break;
+    }
+  }
+  if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0) text.truncate(nul);
+  return ToUtf8(text);
+}
+
+bool OffersPlainText(const QMimeData& source) {
+  if (source.hasText()) return true;
+  const QStringList formats = source.formats();
+  return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+    const QString charset = PlainTextCharset(format);
+    if (charset.isEmpty()) return false;
+    return charset == u"-" || IsUtf8(charset) || QStringDecoder(charset.toLatin1()).isValid();
+  });
+}
+
+QVariant PlainTextOnDemand::retrieveData(const QString& format, QMetaType type) const {
+  if (format != u"text/plain") return {};
+  if (!decoded_) {
+    text_ = ClipboardText(
+        std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+    decoded_ = true;
+    bytes_ = QByteArray();
+  }
+  if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
+  return text_;
+}
+
+}  // namespace quelvaro::window

@@ -1,0 +1,43 @@
+// The forms text takes on the clipboard: the plain text the box puts there,
+// and which of the forms another program offers the box reads.
+#pragma once
+
+#include <QByteArray>
+#include <QMimeData>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+
+namespace quelvaro::window {
+
+// The clipboard's plain text, kept in the box's UTF-8 and turned into the
+// clipboard's form only when a program asks for it: Copy returns at once,
+// however large the selection, and what waits on the clipboard takes half the
+// memory of its UTF-16 form or less. Every line break goes out as LF, which
+// the platform's clipboard turns into its own.
+class PlainTextOnDemand : public QMimeData {
+ public:
+  explicit PlainTextOnDemand(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override { return format == u"text/plain"; }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override;
+
+ private:
+  mutable QByteArray bytes_;
+  mutable QString text_;
+  mutable bool decoded_ = false;
+};
+
+// Whether the source offers text in a plain-text form the box can read.
+bool OffersPlainText(const QMimeData& source);
+
+// The box's bytes for the text offered, cut at its first NUL: the UTF-8 form
+// if there is one, else the plain text Qt reads, else any other plain-text
+// form in a charset Qt knows.
+QByteArray OfferedText(const QMimeData& source);
+
+}  // namespace quelvaro::window
