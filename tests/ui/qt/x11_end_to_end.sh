@@ -54,13 +54,16 @@ copy_result
 printf '姓名\t部门\t工资\n张三\t销售部\t8500\n姓名\t部门\t工资\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "heading"
 
-# A heading typed over the pasted one, with characters beyond the Basic
-# Multilingual Plane, which the keyboard delivers as pairs of surrogates.
-xdotool mousemove --window "$window" 480 120 click 1 key ctrl+a type 'A𠮷B😀C' ||
+# A heading typed over the pasted one. Only keys the keyboard has: xdotool
+# types any other character by lending it a spare key for a moment, and a
+# busy program may look the key up after it was taken back. Characters beyond
+# the Basic Multilingual Plane, typed and committed by an input method, are
+# the box test's.
+xdotool mousemove --window "$window" 480 120 click 1 key ctrl+a type 'A b C' ||
   fail "cannot type into the insert box"
 process
 copy_result
-printf 'A𠮷B😀C\n张三\t销售部\t8500\nA𠮷B😀C\n  李四\t😀\t7800 \n' >"$work/expected"
+printf 'A b C\n张三\t销售部\t8500\nA b C\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "typed heading"
 
 close_and_expect_success "$close_window" "closing"
