@@ -122,8 +122,11 @@ Examples:
 
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
 unreadable file, a NUL byte in an input, an unclosed quoted field, a full
-disk), 2 for a wrong command line. With -o the output file changes only when
-everything succeeded.)";
+disk), 2 for a wrong command line. When an input fails, standard output keeps
+what was whole before the fault: every earlier input, and the whole rows of the
+failing one; it ends at a row's end (a row longer than 1 MiB goes out as it is
+read, and stays cut). With -o the output file changes only when everything
+succeeded.)";
 
 // The arguments as CLI11 reads them (last first), with every "--name=" of an
 // option that takes a value made "--name" and an empty value. CLI11 would

@@ -31,6 +31,21 @@ constexpr std::size_t kLargeHeading = 1024 * 1024;
 struct Buffers {
   std::unique_ptr<char[]> in = std::make_unique<char[]>(kReadSize);
   std::string out;
+  // How much of `out` ends at a row's end: what may be written without
+  // leaving a row cut when an input fails further on.
+  std::size_t whole = 0;
+
+  // The whole rows handed to the writer; the row in progress stays.
+  void WriteWhole(BackgroundWriter& writer) { WriteFirst(whole, writer); }
+
+  // The first `size` bytes of `out` handed to the writer.
+  void WriteFirst(std::size_t size, BackgroundWriter& writer) {
+    std::string rest = out.substr(size);
+    out.resize(size);
+    writer.Write(out);
+    out += rest;
+    whole -= std::min(whole, size);
+  }
 };
 
 // Whether a text starting with `start` is most likely UTF-16: it starts with
@@ -167,37 +182,56 @@ class Conversion {
 
   // What is ready goes out when the input pauses (tail -f log |
   // quelvaro-cli), and otherwise once there is plenty.
+  // A piece that fails a check is cut where the fault is: what comes before
+  // it is used, and the failure is thrown once that is done (ReadMore).
   std::size_t Read(char* to, std::size_t size) {
     if (!buffers_.out.empty() && InputPauses(fd_.Get())) Write();
     const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
-    if (encoding_.mustBeUtf8) CheckUtf8(std::string_view(to, got));
+    const std::uint64_t offset = read_;
+    read_ += got;
+    if (encoding_.mustBeUtf8 && !CheckUtf8(std::string_view(to, got))) {
+      failure_ = RunError(DisplayName(path_), NotUtf8Message(utf8_.BadOffset()));
+      return static_cast<std::size_t>(std::clamp(utf8_.BadOffset(), offset, read_) - offset);
+    }
     return got;
   }
 
   // Each piece read, and at the end (nothing read) that no character is cut.
-  void CheckUtf8(std::string_view piece) {
-    if (piece.empty() ? !utf8_.Finish() : !utf8_.Feed(piece))
-      throw RunError(DisplayName(path_), NotUtf8Message(utf8_.BadOffset()));
+  bool CheckUtf8(std::string_view piece) {
+    return piece.empty() ? utf8_.Finish() : utf8_.Feed(piece);
   }
 
-  // Refills the used-up buffer; false at the end of the input.
+  // Refills the used-up buffer; false at the end of the input. Throws the
+  // failure of the input once everything before it has been used.
   bool ReadMore() {
+    if (failure_) throw *failure_;
     before_ += size_;
     size_ = Read(in_, kReadSize);
     at_ = 0;
+    if (size_ == 0 && failure_) throw *failure_;
     anyText_ = anyText_ || size_ > 0;
     return size_ > 0;
   }
 
+  // Whole rows go out; a row in progress goes too when it alone fills the
+  // buffer, so that a row of any length takes little memory.
   void Write() {
-    writer_.Write(buffers_.out);
+    buffers_.WriteFirst(buffers_.whole > 0 ? buffers_.whole : buffers_.out.size(), writer_);
     outputStart_ = 0;
+  }
+
+  // What the stream's last call ended with whole rows, and the mark where
+  // this input's output starts.
+  void TakeWholeRows(const InterleaveStream<char>& stream) {
+    if (const auto end = stream.WholeRowsEnd()) buffers_.whole = *end;
+    PlaceBom();
   }
 
   // The mark goes where this input's output starts, once it has any.
   void PlaceBom() {
     if (bomPending_ && buffers_.out.size() > outputStart_) {
       buffers_.out.insert(outputStart_, kBom);
+      if (buffers_.whole > outputStart_) buffers_.whole += kBom.size();
       bomPending_ = false;
     }
   }
@@ -254,16 +288,16 @@ class Conversion {
     InterleaveStream<char> stream(std::move(heading), rows);
     while (at_ < size_ || ReadMore()) {
       const std::size_t piece = std::min(size_ - at_, PieceSize(stream));
-      if (!stream.Feed(std::string_view(in_ + at_, piece), buffers_.out))
-        throw NulError(*stream.NulOffset() + streamStart_);
+      const bool fed = stream.Feed(std::string_view(in_ + at_, piece), buffers_.out);
+      TakeWholeRows(stream);
+      if (!fed) throw NulError(*stream.NulOffset() + streamStart_);
       at_ += piece;
-      PlaceBom();
       if (buffers_.out.size() >= kWriteSize) Write();
     }
     stream.Finish(buffers_.out);
+    TakeWholeRows(stream);
     if (const auto line = stream.UnclosedQuoteLine())
       throw RunError(DisplayName(path_), UnclosedMessage(*line));
-    PlaceBom();
     if (large) {
       Write();
       writer_.PutAtEachNul(std::nullopt);
@@ -282,12 +316,34 @@ class Conversion {
   std::size_t size_ = 0;           // bytes in in_
   std::size_t at_ = 0;             // the next byte of in_ to use
   std::uint64_t before_ = 0;       // bytes of the input before in_[0]
+  std::uint64_t read_ = 0;         // bytes of the input read so far
+  std::optional<RunError> failure_;  // found in what was read; thrown once the rest is used
   std::uint64_t streamStart_ = 0;  // where the stream's text starts in the input
   std::string start_;              // the first bytes, to tell UTF-16 by
   std::size_t outputStart_;        // where this input's output starts in buffers_.out
   bool bomPending_ = false;
   bool anyText_ = false;
 };
+
+std::string FewHeaderRowsWarning(const std::string& path, std::size_t headerLines,
+                                const Options& options) {
+  const std::string rows = options.recordDelimiter ? " record" : " line";
+  return DisplayName(path) + ": warning: only " + std::to_string(headerLines) + rows +
+         (headerLines == 1 ? "" : "s") + ", fewer than the " +
+         std::to_string(options.headerLines) + " header" + rows + "s; no rows";
+}
+
+// When an input fails, what was whole before the fault is written all the
+// same: every earlier input, and the whole rows of the failing one. A
+// failure of the output itself, found again here, gives way to the first.
+void KeepWholeRows(Buffers& buffers, BackgroundWriter& writer) noexcept {
+  try {
+    buffers.out.resize(buffers.whole);
+    writer.Write(buffers.out);
+    writer.Finish();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -311,15 +367,16 @@ void Run(const Options& options) {
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;
-  for (const std::string& path : options.inputs) {
-    const std::size_t headerLines =
-        Conversion(path, layout, encoding, buffers, writer).Run(heading);
-    if (headerLines > 0 && headerLines < options.headerLines) {
-      const std::string rows = options.recordDelimiter ? " record" : " line";
-      SayError(DisplayName(path) + ": warning: only " + std::to_string(headerLines) + rows +
-               (headerLines == 1 ? "" : "s") + ", fewer than the " +
-               std::to_string(options.headerLines) + " header" + rows + "s; no rows");
+  try {
+    for (const std::string& path : options.inputs) {
+      const std::size_t headerLines =
+          Conversion(path, layout, encoding, buffers, writer).Run(heading);
+      if (headerLines > 0 && headerLines < options.headerLines)
+        SayError(FewHeaderRowsWarning(path, headerLines, options));
     }
+  } catch (const RunError&) {
+    KeepWholeRows(buffers, writer);
+    throw;
   }
   writer.Write(buffers.out);
   writer.Finish();

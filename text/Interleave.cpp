@@ -103,6 +103,7 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
 
 template <class CharT>
 bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
+  wholeRowsEnd_.reset();
   if (nulOffset_) return false;
   const CharT* p = piece.data();
   const CharT* const end = p + piece.size();
@@ -134,8 +135,10 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
 
 template <class CharT>
 void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
+  wholeRowsEnd_.reset();
   if (records_ && !nulOffset_ && records_->InQuotes()) unclosedQuoteLine_ = records_->RecordLine();
   if (inLine_) EndLine(out);
+  if (unclosedQuoteLine_) wholeRowsEnd_.reset();  // a record cut off inside quotes is no whole row
 }
 
 template <class CharT>
@@ -165,6 +168,7 @@ void InterleaveStream<CharT>::EndLine(Text<CharT>& out) {
     return;
   }
   AppendBreak(out);
+  wholeRowsEnd_ = out.size();
 }
 
 template void InterleaveTitle(TextView<char>, TextView<char>, Text<char>&);

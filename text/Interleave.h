@@ -54,6 +54,13 @@ class InterleaveStream {
   // line its record began on (see RecordScanner::RecordLine).
   std::optional<std::uint64_t> UnclosedQuoteLine() const { return unclosedQuoteLine_; }
 
+  // The size `out` had after the last whole row (its break included) that the
+  // last call of Feed or Finish appended; nullopt when that call ended no row.
+  // What follows it in `out` is the start of the row still in progress (its
+  // heading, and the part of it read so far), so a caller that writes only
+  // up to here never leaves a row cut.
+  std::optional<std::size_t> WholeRowsEnd() const { return wholeRowsEnd_; }
+
   // Where the NUL that ended the source stood, in code units from its start.
   std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
 
@@ -84,6 +91,7 @@ class InterleaveStream {
   std::uint64_t rows_ = 0;
   std::uint64_t consumed_ = 0;
   std::optional<std::uint64_t> nulOffset_;
+  std::optional<std::size_t> wholeRowsEnd_;
   std::optional<RecordScanner<CharT>> records_;
   std::optional<std::uint64_t> unclosedQuoteLine_;
   bool headingEnded_ = false;

@@ -172,6 +172,35 @@ stdin=with-nul run -H H -o target
 expect_failure "NUL in standard input" 1 \
   "quelvaro-cli: standard input: not a text file: NUL byte at offset 4"
 
+# When an input fails, standard output keeps what was whole before the
+# fault: every earlier input, and the failing input's whole rows. It ends at
+# a row's end, then comes the message.
+bytes 'a,1\r\nb,"2\r\n' >unclosed
+bytes 'x\r\ny\xffz\r\n' >not-utf8
+yes 'row,"1,2"' | head -n 100000 >many
+files+=(unclosed not-utf8 many)
+# arguments (split by ,) | output | message
+keep_cases=(
+  '--csv,-H,h,rows,unclosed|h\r\na\r\nh\r\nb\r\nh\r\na,1\r\n|unclosed: a quoted field is not closed at the end; its record begins on line 2'
+  '-H,H,rows,with-nul|H\r\na\r\nH\r\nb\r\nH\r\na\r\n|with-nul: not a text file: NUL byte at offset 4'
+  '-n,1,rows,with-nul|a\r\nb\r\n|with-nul: not a text file: NUL byte at offset 4'
+  '-H,名,rows,not-utf8|名\r\na\r\n名\r\nb\r\n名\r\nx\r\n|not-utf8: not UTF-8 at offset 4, unlike the heading; name the input'"'"'s encoding with --encoding, such as --encoding gbk'
+)
+for case in "${keep_cases[@]}"; do
+  IFS='|' read -r arguments result message <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  run "${arguments[@]}"
+  expect_status "${arguments[*]}" 1
+  expect_out "${arguments[*]}" "$result"
+  expect_err "${arguments[*]}" "quelvaro-cli: $message"
+done
+# Far more than is written at once before the failure: all of it, uncut.
+"$cli" --csv -H h many >expected
+bytes 'h\r\na,1\r\n' >>expected
+run --csv -H h many unclosed
+cmp -s out expected || fail "a large input, then an unclosed quote: $(wc -c <out) bytes written" \
+  "instead of $(wc -c <expected), ending $(tail -c 20 out | od -An -c | tr -s ' ')"
+
 only_linux_from_here "an unreadable file (no POSIX modes; Wine's folder is the tester's own)" \
   "and a full disk (/dev/full is a Linux device)"
 

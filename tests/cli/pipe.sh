@@ -16,14 +16,15 @@ for mode in default ignored; do
   [[ ${statuses[0]} -eq $pipe_status ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
 done
 
-# An input that pauses (tail -f log | quelvaro-cli) gets what is ready
-# written before the program waits for more.
+# An input that pauses (tail -f log | quelvaro-cli) gets its whole rows
+# written before the program waits for more; the row in progress waits for
+# its end, so that the output never ends inside a row.
 mkfifo feed
 "$cli" -H H <feed >out 2>err &
 pid=$!
 exec 3>feed
 bytes 'a\r\nb' >&3
-bytes 'H\r\na\r\nH\r\nb' >expected
+bytes 'H\r\na\r\n' >expected
 for ((i = 0; i < 200; i++)); do
   cmp -s out expected && break
   sleep 0.05

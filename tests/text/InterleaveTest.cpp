@@ -166,6 +166,31 @@ TEST(InterleaveStreamTest, TakesItsHeadingFromTheFirstLines) {
   EXPECT_EQ(stream.Rows(), 2u);
 }
 
+// Each call tells how far its output holds whole rows; the row in progress,
+// heading and all, and a record cut off inside quotes are not among them.
+TEST(InterleaveStreamTest, TellsWhereTheWholeRowsEnd) {
+  InterleaveLayout csv;
+  csv.recordDelimiter = ',';
+  InterleaveStream<char> stream("H", csv);
+  std::string out;
+  stream.Feed("a\r\nb", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), 6u);
+  stream.Feed("c", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), std::nullopt);
+  stream.Feed("\r", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), out.size());
+  stream.Feed("\nd,\"e\r\n", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), std::nullopt);
+  stream.Finish(out);
+  EXPECT_EQ(stream.WholeRowsEnd(), std::nullopt);
+  EXPECT_EQ(out.substr(0, 13), "H\r\na\r\nH\r\nbc\r\n");
+  InterleaveStream<char> last("H");
+  out.clear();
+  last.Feed("a\r\nb", out);
+  last.Finish(out);
+  EXPECT_EQ(last.WholeRowsEnd(), out.size());
+}
+
 TEST(InterleaveStreamTest, RejectsGroupsOfNoRows) {
   InterleaveLayout none;
   none.every = 0;
