@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@ constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kWriteSize = 1024 * 1024;
 // A heading file is read whole; one larger than this is no heading.
 constexpr std::size_t kMaxHeadingFile = 16 * 1024 * 1024;
+// A whole row waits at most about this long before it is written, however
+// the input comes: at its own pace a pipe can bring a row every few
+// milliseconds and never pause.
+constexpr std::chrono::milliseconds kLatency{20};
 // A heading at least this large is held once, not again in the output.
 constexpr std::size_t kLargeHeading = 1024 * 1024;
 
@@ -34,6 +39,8 @@ struct Buffers {
   // How much of `out` ends at a row's end: what may be written without
   // leaving a row cut when an input fails further on.
   std::size_t whole = 0;
+  // When the first of the whole rows not yet written was made.
+  std::chrono::steady_clock::time_point wholeSince;
 
   // The whole rows handed to the writer; the row in progress stays.
   void WriteWhole(BackgroundWriter& writer) { WriteFirst(whole, writer); }
@@ -166,9 +173,12 @@ class Conversion {
   }
 
  private:
-  // Enough of the start to see a byte order mark, however the reads fall.
+  // Enough of the start to see whether a byte order mark is there, however
+  // the reads fall: no more once a byte rules it out.
   void ReadStart() {
-    for (std::size_t got = 1; size_ < kBom.size() && got > 0; size_ += got)
+    for (std::size_t got = 1;
+         size_ < kBom.size() && got > 0 && kBom.starts_with(std::string_view(in_, size_));
+         size_ += got)
       got = Read(in_ + size_, kReadSize - size_);
     const std::string_view start(in_, size_);
     start_ = start.substr(0, 4);
@@ -180,12 +190,13 @@ class Conversion {
     anyText_ = size_ > at_;
   }
 
-  // What is ready goes out when the input pauses (tail -f log |
-  // quelvaro-cli), and otherwise once there is plenty.
-  // A piece that fails a check is cut where the fault is: what comes before
-  // it is used, and the failure is thrown once that is done (ReadMore).
+  // Whole rows go out once there is plenty (kWriteSize), and otherwise at
+  // the latest kLatency after they were made, sooner when the input pauses
+  // first (tail -f log | quelvaro-cli). A piece that fails a check is cut
+  // where the fault is: what comes before it is used, and the failure is
+  // thrown once that is done (ReadMore).
   std::size_t Read(char* to, std::size_t size) {
-    if (!buffers_.out.empty() && InputPauses(fd_.Get())) Write();
+    if (buffers_.whole > 0) WriteWholeInTime();
     const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
     const std::uint64_t offset = read_;
     read_ += got;
@@ -220,10 +231,25 @@ class Conversion {
     outputStart_ = 0;
   }
 
+  // Before a read that may wait: the whole rows go out if their time is up,
+  // or when it is up while the input has nothing to read.
+  void WriteWholeInTime() {
+    using namespace std::chrono;
+    const auto left =
+        duration_cast<milliseconds>(buffers_.wholeSince + kLatency - steady_clock::now());
+    if (left.count() <= 0 || InputPauses(fd_.Get(), static_cast<int>(left.count()))) {
+      buffers_.WriteWhole(writer_);
+      outputStart_ = 0;
+    }
+  }
+
   // What the stream's last call ended with whole rows, and the mark where
   // this input's output starts.
   void TakeWholeRows(const InterleaveStream<char>& stream) {
-    if (const auto end = stream.WholeRowsEnd()) buffers_.whole = *end;
+    if (const auto end = stream.WholeRowsEnd()) {
+      if (buffers_.whole == 0) buffers_.wholeSince = std::chrono::steady_clock::now();
+      buffers_.whole = *end;
+    }
     PlaceBom();
   }
 
@@ -313,24 +339,24 @@ class Conversion {
   BackgroundWriter& writer_;
   const Fd fd_;
   char* const in_;
-  std::size_t size_ = 0;           // bytes in in_
-  std::size_t at_ = 0;             // the next byte of in_ to use
-  std::uint64_t before_ = 0;       // bytes of the input before in_[0]
-  std::uint64_t read_ = 0;         // bytes of the input read so far
+  std::size_t size_ = 0;             // bytes in in_
+  std::size_t at_ = 0;               // the next byte of in_ to use
+  std::uint64_t before_ = 0;         // bytes of the input before in_[0]
+  std::uint64_t read_ = 0;           // bytes of the input read so far
   std::optional<RunError> failure_;  // found in what was read; thrown once the rest is used
-  std::uint64_t streamStart_ = 0;  // where the stream's text starts in the input
-  std::string start_;              // the first bytes, to tell UTF-16 by
-  std::size_t outputStart_;        // where this input's output starts in buffers_.out
+  std::uint64_t streamStart_ = 0;    // where the stream's text starts in the input
+  std::string start_;                // the first bytes, to tell UTF-16 by
+  std::size_t outputStart_;          // where this input's output starts in buffers_.out
   bool bomPending_ = false;
   bool anyText_ = false;
 };
 
 std::string FewHeaderRowsWarning(const std::string& path, std::size_t headerLines,
-                                const Options& options) {
+                                 const Options& options) {
   const std::string rows = options.recordDelimiter ? " record" : " line";
   return DisplayName(path) + ": warning: only " + std::to_string(headerLines) + rows +
-         (headerLines == 1 ? "" : "s") + ", fewer than the " +
-         std::to_string(options.headerLines) + " header" + rows + "s; no rows";
+         (headerLines == 1 ? "" : "s") + ", fewer than the " + std::to_string(options.headerLines) +
+         " header" + rows + "s; no rows";
 }
 
 // When an input fails, what was whole before the fault is written all the
