@@ -100,12 +100,16 @@ and may hold line breaks, which stay in the row as they are. A quote anywhere
 else is an ordinary character. A quoted field still open at the end of an
 input is an error that names the line where its record began.
 
-Encodings: rows, and headings from files, pass as the bytes they are. A
-heading given with -H arrives as UTF-8 and is written in the inputs' encoding,
+Encodings: rows pass as the bytes they are, read in the inputs' encoding,
 named by --encoding (default utf-8):
 ENCODINGS
-With utf-8, an input that is not UTF-8 is refused when the -H heading holds
-anything but ASCII, rather than mixing two encodings in one output.
+A heading given with -H arrives as UTF-8 and is written in that encoding. A
+heading file is read in it too, unless it starts with a UTF-8 byte order mark:
+then it is UTF-8 and written in the inputs' encoding as -H is; one without the
+mark that reads as UTF-8 under another encoding is refused. When the heading
+holds anything but ASCII, an input that is not valid in the encoding named is
+refused, rather than mixing two encodings in one output. In gbk, big5,
+shift_jis and euc-kr, records and breaks are found between characters only.
 
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv

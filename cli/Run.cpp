@@ -90,41 +90,72 @@ std::string WithLfBreaks(std::string_view heading) {
   return result;
 }
 
-// The heading file's text, trimmed of blanks and of a byte order mark.
-std::string ReadHeadingFile(const std::string& path) {
+std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset) {
+  if (encoding.name == kUtf8)
+    return "not UTF-8 at offset " + std::to_string(offset) +
+           ", unlike the heading; name the input's encoding with --encoding, such as --encoding "
+           "gbk";
+  return "not " + std::string(encoding.name) + " at offset " + std::to_string(offset) +
+         ", unlike the heading; name the input's encoding with --encoding (utf-8 is the default)";
+}
+
+// The heading file's text, trimmed of blanks. A byte order mark says it is
+// UTF-8, which is written in the inputs' encoding as -H TEXT is; without
+// one it is read in the inputs' encoding, and refused where it is not that
+// or could as well be UTF-8 written for another one.
+std::string ReadHeadingFile(const std::string& path, const Encoding& encoding) {
   const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
     throw RunError(path, NulMessage(nul, std::string_view(text).substr(0, 4)));
   if (text.size() > kMaxHeadingFile)
     throw RunError(path, "too large for a heading (more than 16 MiB)");
   std::string_view view = text;
-  if (view.starts_with(kBom)) view.remove_prefix(kBom.size());
+  const bool marked = view.starts_with(kBom);
+  if (marked) view.remove_prefix(kBom.size());
+  std::uint64_t bad = 0;
+  if (marked || encoding.name == kUtf8) {
+    if (!IsUtf8(view, bad))
+      throw RunError(path, "not UTF-8 at offset " + std::to_string(bad + (marked ? 3 : 0)) +
+                               (marked ? ", though it starts with a UTF-8 byte order mark"
+                                       : "; name its encoding with --encoding, such as "
+                                         "--encoding gbk"));
+    if (!marked || encoding.name == kUtf8) return std::string(TrimText(view));
+    const std::optional<std::string> converted = FromUtf8(TrimText(view), encoding);
+    if (!converted)
+      throw RunError(
+          path, "the heading holds a character " + std::string(encoding.name) + " cannot write");
+    return *converted;
+  }
+  if (HasNonAscii(view) && IsUtf8(view, bad))
+    throw RunError(path, "reads as UTF-8, but --encoding is " + std::string(encoding.name) +
+                             "; save it in " + std::string(encoding.name) +
+                             ", or as UTF-8 with a byte order mark to have it converted");
+  EncodingCheck check(encoding);
+  if (!check.Feed(view) || !check.Finish())
+    throw RunError(path, "not " + std::string(encoding.name) + " at offset " +
+                             std::to_string(check.BadOffset()) +
+                             "; name its encoding with --encoding (utf-8 is the default)");
   return std::string(TrimText(view));
 }
 
 // The heading that -H or -f gives (-n takes it from each input), with the
 // heading's own breaks as --lf asks.
-std::string GivenHeading(const Options& options) {
-  std::string heading =
-      options.headingFile ? ReadHeadingFile(*options.headingFile) : options.heading.value_or("");
+std::string GivenHeading(const Options& options, const Encoding& encoding) {
+  std::string heading = options.headingFile ? ReadHeadingFile(*options.headingFile, encoding)
+                                            : options.heading.value_or("");
   return options.lfBreaks ? WithLfBreaks(heading) : heading;
 }
 
 // What is known of the inputs' encoding.
 struct InputEncoding {
-  std::string name;  // as --encoding gives it
-  // A heading outside ASCII from -H, in UTF-8: an input in another encoding
-  // would mix two encodings in one output.
-  bool mustBeUtf8 = false;
-  // A heading from -H written in another encoding: an input that announces
-  // itself as UTF-8 with a byte order mark would mix the two.
+  const Encoding& encoding;  // as --encoding names it
+  // A given heading outside ASCII: an input that is not in the encoding
+  // named would mix two encodings in one output.
+  bool mustBeChecked = false;
+  // A given heading written in another encoding than UTF-8: an input that
+  // announces itself as UTF-8 with a byte order mark would mix the two.
   bool mustNotBeUtf8 = false;
 };
-
-std::string NotUtf8Message(std::uint64_t offset) {
-  return "not UTF-8 at offset " + std::to_string(offset) +
-         ", unlike the heading; name the input's encoding with --encoding, such as --encoding gbk";
-}
 
 // How much of the input to feed at once so that it writes at most about
 // kWriteSize: one byte of input (a lone break) can write a whole heading, an
@@ -147,6 +178,7 @@ class Conversion {
       : path_(path),
         layout_(layout),
         encoding_(encoding),
+        check_(encoding.encoding),
         buffers_(buffers),
         writer_(writer),
         fd_(OpenInput(path)),
@@ -184,8 +216,8 @@ class Conversion {
     start_ = start.substr(0, 4);
     bomPending_ = start.starts_with(kBom);
     if (bomPending_ && encoding_.mustNotBeUtf8)
-      throw RunError(DisplayName(path_),
-                     "starts with a UTF-8 byte order mark, but --encoding is " + encoding_.name);
+      throw RunError(DisplayName(path_), "starts with a UTF-8 byte order mark, but --encoding is " +
+                                             std::string(encoding_.encoding.name));
     at_ = streamStart_ = bomPending_ ? kBom.size() : 0;
     anyText_ = size_ > at_;
   }
@@ -200,16 +232,17 @@ class Conversion {
     const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
     const std::uint64_t offset = read_;
     read_ += got;
-    if (encoding_.mustBeUtf8 && !CheckUtf8(std::string_view(to, got))) {
-      failure_ = RunError(DisplayName(path_), NotUtf8Message(utf8_.BadOffset()));
-      return static_cast<std::size_t>(std::clamp(utf8_.BadOffset(), offset, read_) - offset);
+    if (encoding_.mustBeChecked && !Check(std::string_view(to, got))) {
+      failure_ = RunError(DisplayName(path_),
+                          NotInEncodingMessage(encoding_.encoding, check_.BadOffset()));
+      return static_cast<std::size_t>(std::clamp(check_.BadOffset(), offset, read_) - offset);
     }
     return got;
   }
 
   // Each piece read, and at the end (nothing read) that no character is cut.
-  bool CheckUtf8(std::string_view piece) {
-    return piece.empty() ? utf8_.Finish() : utf8_.Feed(piece);
+  bool Check(std::string_view piece) {
+    return piece.empty() ? check_.Finish() : check_.Feed(piece);
   }
 
   // Refills the used-up buffer; false at the end of the input. Throws the
@@ -334,7 +367,7 @@ class Conversion {
   const std::string& path_;
   const InterleaveLayout layout_;
   const InputEncoding& encoding_;
-  Utf8Check utf8_;
+  EncodingCheck check_;
   Buffers& buffers_;
   BackgroundWriter& writer_;
   const Fd fd_;
@@ -378,17 +411,20 @@ void Run(const Options& options) {
     CheckInput(path);
     if (options.headingFile) CheckNotHeadingFile(*options.headingFile, path);
   }
-  const std::string heading = GivenHeading(options);
+  const Encoding& named = *FindEncoding(options.encoding);
+  const std::string heading = GivenHeading(options, named);
+  const bool given = options.heading || options.headingFile;
 
   const InterleaveLayout layout{.every = options.every,
                                 .gapBetweenGroups = options.gap,
                                 .lfBreaks = options.lfBreaks,
                                 .headerLines = options.headerLines,
-                                .recordDelimiter = options.recordDelimiter};
+                                .recordDelimiter = options.recordDelimiter,
+                                .characters = named.characters};
   const InputEncoding encoding{
-      .name = options.encoding,
-      .mustBeUtf8 = options.heading && options.encoding == kUtf8 && HasNonAscii(heading),
-      .mustNotBeUtf8 = options.heading && options.encoding != kUtf8 && HasNonAscii(heading)};
+      .encoding = named,
+      .mustBeChecked = given && HasNonAscii(heading),
+      .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
   Output output = options.output ? Output(*options.output) : Output();
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);

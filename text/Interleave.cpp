@@ -98,7 +98,8 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
       headerLinesLeft_(layout.headerLines) {
   if (layout_.every == 0) throw std::invalid_argument("every must be at least 1");
   if (layout_.recordDelimiter)
-    records_.emplace(static_cast<CharT>(static_cast<unsigned char>(*layout_.recordDelimiter)));
+    records_.emplace(static_cast<CharT>(static_cast<unsigned char>(*layout_.recordDelimiter)),
+                     sizeof(CharT) == 1 ? layout_.characters : ByteCharacters::kSingle);
 }
 
 template <class CharT>

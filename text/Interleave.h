@@ -32,6 +32,9 @@ struct InterleaveLayout {
   // When set, the rows are the records of CSV-like text with this delimiter
   // (see Records.h) instead of lines.
   std::optional<char> recordDelimiter;
+  // How the source's bytes make characters, so that records end only
+  // between them.
+  ByteCharacters characters = ByteCharacters::kSingle;
 };
 
 // The interleaving fed a piece at a time. Memory does not grow with the source

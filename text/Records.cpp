@@ -13,9 +13,10 @@ const CharT* RecordScanner<CharT>::FindEnd(const CharT* p, const CharT* end) {
 }
 
 template <class CharT>
-SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter) {
+SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter,
+                                       ByteCharacters characters) {
   SplitRecordsResult<CharT> result;
-  RecordScanner<CharT> scanner(delimiter);
+  RecordScanner<CharT> scanner(delimiter, characters);
   const CharT* p = text.data();
   const CharT* const end = p + text.size();
   while (p != end && *p != kNul<CharT>) {
@@ -33,7 +34,7 @@ SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter) {
 
 template class RecordScanner<char>;
 template class RecordScanner<char16_t>;
-template SplitRecordsResult<char> SplitRecords(TextView<char>, char);
-template SplitRecordsResult<char16_t> SplitRecords(TextView<char16_t>, char16_t);
+template SplitRecordsResult<char> SplitRecords(TextView<char>, char, ByteCharacters);
+template SplitRecordsResult<char16_t> SplitRecords(TextView<char16_t>, char16_t, ByteCharacters);
 
 }  // namespace quelvaro
