@@ -92,7 +92,8 @@ written is CR LF unless --lf is given. The heading's own breaks stay as given
 (-n joins its lines with CR LF); under --lf each of them, CR LF, CR or LF
 alike, becomes LF. Files are read in turn, each with its own rows; "-" or no
 FILE reads standard input. A UTF-8 byte order mark at the start of an input is
-kept once, at the start of that input's output.
+kept once, at the start of the output; later inputs' marks are left out. With
+--gap every group is set apart alike, the first of a later input too.
 
 With --csv, --tsv or --delimiter a row is a spreadsheet record: a field that
 begins with a double quote runs to its closing quote ("" is a quote inside it)

@@ -39,6 +39,8 @@ struct Buffers {
   // How much of `out` ends at a row's end: what may be written without
   // leaving a row cut when an input fails further on.
   std::size_t whole = 0;
+  // Whether an input before wrote rows.
+  bool anyRows = false;
   // When the first of the whole rows not yet written was made.
   std::chrono::steady_clock::time_point wholeSince;
 
@@ -75,17 +77,23 @@ std::string NulMessage(std::uint64_t offset, std::string_view start) {
   return message;
 }
 
-// The heading with each of its own breaks (CR LF, CR, LF) made LF.
-std::string WithLfBreaks(std::string_view heading) {
+// The heading with each break (CR LF, CR, LF) that ends one of its lines
+// made LF. Of records, a break inside a quoted field is data and stays.
+std::string WithLfBreaks(std::string_view heading, const Options& options,
+                         const Encoding& encoding) {
+  std::optional<RecordScanner<char>> records;
+  if (options.recordDelimiter) records.emplace(*options.recordDelimiter, encoding.characters);
   std::string result;
   result.reserve(heading.size());
-  for (std::size_t i = 0; i < heading.size(); ++i) {
-    if (heading[i] != '\r') {
-      result += heading[i];
-    } else {
-      result += '\n';
-      if (i + 1 < heading.size() && heading[i + 1] == '\n') ++i;
-    }
+  const char* p = heading.data();
+  const char* const end = p + heading.size();
+  while (p != end) {
+    const char* const stop = records ? records->FindEnd(p, end) : FindBreakOrNul(p, end);
+    result.append(p, stop);
+    if (stop == end) break;
+    result += '\n';
+    p = stop + (*stop == '\r' && stop + 1 != end && stop[1] == '\n' ? 2 : 1);
+    if (records) records->EndRecord();
   }
   return result;
 }
@@ -103,7 +111,13 @@ std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset)
 // UTF-8, which is written in the inputs' encoding as -H TEXT is; without
 // one it is read in the inputs' encoding, and refused where it is not that
 // or could as well be UTF-8 written for another one.
-std::string ReadHeadingFile(const std::string& path, const Encoding& encoding) {
+std::string ReadHeadingFile(const std::string& path, const Options& options,
+                            const Encoding& encoding) {
+  // Of records, the cells at the edges stay, empty ones too.
+  const auto trim = [&options](std::string_view text) {
+    return options.recordDelimiter ? TrimRecordText(text, *options.recordDelimiter)
+                                   : TrimText(text);
+  };
   const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
     throw RunError(path, NulMessage(nul, std::string_view(text).substr(0, 4)));
@@ -119,8 +133,8 @@ std::string ReadHeadingFile(const std::string& path, const Encoding& encoding) {
                                (marked ? ", though it starts with a UTF-8 byte order mark"
                                        : "; name its encoding with --encoding, such as "
                                          "--encoding gbk"));
-    if (!marked || encoding.name == kUtf8) return std::string(TrimText(view));
-    const std::optional<std::string> converted = FromUtf8(TrimText(view), encoding);
+    if (!marked || encoding.name == kUtf8) return std::string(trim(view));
+    const std::optional<std::string> converted = FromUtf8(trim(view), encoding);
     if (!converted)
       throw RunError(
           path, "the heading holds a character " + std::string(encoding.name) + " cannot write");
@@ -135,15 +149,16 @@ std::string ReadHeadingFile(const std::string& path, const Encoding& encoding) {
     throw RunError(path, "not " + std::string(encoding.name) + " at offset " +
                              std::to_string(check.BadOffset()) +
                              "; name its encoding with --encoding (utf-8 is the default)");
-  return std::string(TrimText(view));
+  return std::string(trim(view));
 }
 
 // The heading that -H or -f gives (-n takes it from each input), with the
 // heading's own breaks as --lf asks.
 std::string GivenHeading(const Options& options, const Encoding& encoding) {
-  std::string heading = options.headingFile ? ReadHeadingFile(*options.headingFile, encoding)
-                                            : options.heading.value_or("");
-  return options.lfBreaks ? WithLfBreaks(heading) : heading;
+  std::string heading = options.headingFile
+                            ? ReadHeadingFile(*options.headingFile, options, encoding)
+                            : options.heading.value_or("");
+  return options.lfBreaks ? WithLfBreaks(heading, options, encoding) : heading;
 }
 
 // What is known of the inputs' encoding.
@@ -193,9 +208,6 @@ class Conversion {
       ConvertRows(heading, layout_);
       return 0;
     }
-    // Header records may hold breaks inside quotes: the stream itself takes
-    // them from the start of the input.
-    if (layout_.recordDelimiter) return ConvertRows({}, layout_);
     std::size_t lines = 0;
     std::string own = ReadHeaderLines(lines);
     InterleaveLayout rows = layout_;
@@ -214,11 +226,14 @@ class Conversion {
       got = Read(in_ + size_, kReadSize - size_);
     const std::string_view start(in_, size_);
     start_ = start.substr(0, 4);
-    bomPending_ = start.starts_with(kBom);
-    if (bomPending_ && encoding_.mustNotBeUtf8)
+    // Only the output's start carries a mark: a later input's would land
+    // inside a heading.
+    const bool marked = start.starts_with(kBom);
+    bomPending_ = marked && !buffers_.anyRows;
+    if (marked && encoding_.mustNotBeUtf8)
       throw RunError(DisplayName(path_), "starts with a UTF-8 byte order mark, but --encoding is " +
                                              std::string(encoding_.encoding.name));
-    at_ = streamStart_ = bomPending_ ? kBom.size() : 0;
+    at_ = streamStart_ = marked ? kBom.size() : 0;
     anyText_ = size_ > at_;
   }
 
@@ -300,11 +315,14 @@ class Conversion {
     return RunError(DisplayName(path_), NulMessage(offset, start_));
   }
 
-  // Under -n: the input's first lines, joined by a break, and how many there
-  // were. Read up to the end of the last one and no further, the heading is
-  // held once while the rows are written.
+  // Under -n: the input's first lines (records, whose quoted fields keep
+  // their breaks as given), joined by a break, and how many there were. Read
+  // up to the end of the last one and no further, the heading is held once
+  // while the rows are written.
   std::string ReadHeaderLines(std::size_t& lines) {
     const std::string_view lineBreak = layout_.lfBreaks ? "\n" : "\r\n";
+    std::optional<RecordScanner<char>> records;
+    if (layout_.recordDelimiter) records.emplace(*layout_.recordDelimiter, layout_.characters);
     std::string heading;
     std::size_t begun = 0;
     std::size_t ended = 0;
@@ -318,16 +336,20 @@ class Conversion {
           continue;
         }
         if (begun == ended && begun++ > 0) heading += lineBreak;
-        const char* const stop = FindBreakOrNul(p, last);
+        const char* const stop = records ? records->FindEnd(p, last) : FindBreakOrNul(p, last);
         heading.append(p, stop);
         p = stop;
         if (p == last) break;
         if (*p == '\0') throw NulError(before_ + static_cast<std::uint64_t>(p - in_));
         afterCR = *p++ == '\r';
         ++ended;
+        if (records) records->EndRecord();
       }
       at_ = static_cast<std::size_t>(p - in_);
     }
+    if (records && records->InQuotes())
+      throw RunError(DisplayName(path_), UnclosedMessage(records->RecordLine()));
+    if (records) headerLineCount_ = records->RecordLine() - 1;
     if (afterCR && (at_ < size_ || ReadMore()) && in_[at_] == '\n') ++at_;
     streamStart_ = before_ + at_;
     lines = begun;
@@ -344,7 +366,9 @@ class Conversion {
       writer_.PutAtEachNul(std::move(heading));
       heading.assign(1, '\0');
     }
-    InterleaveStream<char> stream(std::move(heading), rows);
+    InterleaveLayout layout = rows;
+    layout.groupsBefore = buffers_.anyRows;
+    InterleaveStream<char> stream(std::move(heading), layout);
     while (at_ < size_ || ReadMore()) {
       const std::size_t piece = std::min(size_ - at_, PieceSize(stream));
       const bool fed = stream.Feed(std::string_view(in_ + at_, piece), buffers_.out);
@@ -356,11 +380,12 @@ class Conversion {
     stream.Finish(buffers_.out);
     TakeWholeRows(stream);
     if (const auto line = stream.UnclosedQuoteLine())
-      throw RunError(DisplayName(path_), UnclosedMessage(*line));
+      throw RunError(DisplayName(path_), UnclosedMessage(*line + headerLineCount_));
     if (large) {
       Write();
       writer_.PutAtEachNul(std::nullopt);
     }
+    buffers_.anyRows = buffers_.anyRows || stream.Rows() > 0;
     return stream.HeaderRowsRead();
   }
 
@@ -372,14 +397,15 @@ class Conversion {
   BackgroundWriter& writer_;
   const Fd fd_;
   char* const in_;
-  std::size_t size_ = 0;             // bytes in in_
-  std::size_t at_ = 0;               // the next byte of in_ to use
-  std::uint64_t before_ = 0;         // bytes of the input before in_[0]
-  std::uint64_t read_ = 0;           // bytes of the input read so far
-  std::optional<RunError> failure_;  // found in what was read; thrown once the rest is used
-  std::uint64_t streamStart_ = 0;    // where the stream's text starts in the input
-  std::string start_;                // the first bytes, to tell UTF-16 by
-  std::size_t outputStart_;          // where this input's output starts in buffers_.out
+  std::size_t size_ = 0;               // bytes in in_
+  std::size_t at_ = 0;                 // the next byte of in_ to use
+  std::uint64_t before_ = 0;           // bytes of the input before in_[0]
+  std::uint64_t read_ = 0;             // bytes of the input read so far
+  std::uint64_t headerLineCount_ = 0;  // lines the header records took, breaks in quotes too
+  std::optional<RunError> failure_;    // found in what was read; thrown once the rest is used
+  std::uint64_t streamStart_ = 0;      // where the stream's text starts in the input
+  std::string start_;                  // the first bytes, to tell UTF-16 by
+  std::size_t outputStart_;            // where this input's output starts in buffers_.out
   bool bomPending_ = false;
   bool anyText_ = false;
 };

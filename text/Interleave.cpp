@@ -150,7 +150,7 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
     return;
   }
   if (rowInGroup_ == 0) {
-    if (layout_.gapBetweenGroups && rows_ > 0) AppendBreak(out);
+    if (layout_.gapBetweenGroups && (rows_ > 0 || layout_.groupsBefore)) AppendBreak(out);
     if (!headingEnded_) {  // the heading is whole now: its break is joined to it once
       AppendBreak(heading_);
       headingEnded_ = true;

@@ -27,8 +27,11 @@ Text<CharT> InterleaveTitle(TextView<CharT> source, TextView<CharT> insert) {
 struct InterleaveLayout {
   std::size_t every = 1;          // rows under one heading (at least 1)
   bool gapBetweenGroups = false;  // an empty line before every heading but the first
-  bool lfBreaks = false;          // LF instead of CR LF for every break written
-  std::size_t headerLines = 0;    // the source's own first lines, joined, are the heading
+  // The output goes on from groups of an earlier source: with gaps, its
+  // first heading gets one too.
+  bool groupsBefore = false;
+  bool lfBreaks = false;        // LF instead of CR LF for every break written
+  std::size_t headerLines = 0;  // the source's own first lines, joined, are the heading
   // When set, the rows are the records of CSV-like text with this delimiter
   // (see Records.h) instead of lines.
   std::optional<char> recordDelimiter;

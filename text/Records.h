@@ -94,6 +94,13 @@ class RecordScanner {
 const char* FindBreakQuoteOrNul(const char* first, const char* last);
 const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last);
 
+// A heading of records trimmed as a pasted one is, but only of what lies
+// outside its records: the blanks before its first record and after its last,
+// with the breaks and blank lines among them. The cells stay whole, an empty
+// one at either edge (a delimiter first or last) too.
+template <class CharT>
+TextView<CharT> TrimRecordText(TextView<CharT> text, CharT delimiter);
+
 // The records of a whole text, as the streaming interleave reads them.
 template <class CharT>
 struct SplitRecordsResult {
@@ -108,6 +115,8 @@ template <class CharT>
 SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter,
                                        ByteCharacters characters = ByteCharacters::kSingle);
 
+extern template TextView<char> TrimRecordText(TextView<char>, char);
+extern template TextView<char16_t> TrimRecordText(TextView<char16_t>, char16_t);
 extern template class RecordScanner<char>;
 extern template class RecordScanner<char16_t>;
 extern template SplitRecordsResult<char> SplitRecords(TextView<char>, char, ByteCharacters);

@@ -151,6 +151,9 @@ TEST(InterleaveStreamTest, LaysOutGroupsGapsAndBreaks) {
   lf.every = 1;
   EXPECT_EQ(Stream("a\r\nb", "H", {1}, lf), "H\na\n\nH\nb\n");
   EXPECT_EQ(Stream("", "H", {1}, gaps), "");
+  InterleaveLayout later = gaps;
+  later.groupsBefore = true;
+  EXPECT_EQ(Stream("a\nb\nc\n", "H", {3}, later), "\r\nH\r\na\r\nb\r\n\r\nH\r\nc\r\n");
 }
 
 TEST(InterleaveStreamTest, TakesItsHeadingFromTheFirstLines) {

@@ -190,6 +190,13 @@ TEST(RecordStreamTest, FindsDelimitersOnlyBetweenCharacters) {
   }
 }
 
+TEST(TrimRecordTextTest, KeepsTheCellsAtTheEdges) {
+  EXPECT_EQ(TrimRecordText<char>("\tName\tPay\t\r\n\r\n", '\t'), "\tName\tPay\t");
+  EXPECT_EQ(TrimRecordText<char>(" \r\n\n ,a, \r\n  \n", ','), " ,a, ");
+  EXPECT_EQ(TrimRecordText<char>("\"a\r\nb\",c\n", ','), "\"a\r\nb\",c");
+  EXPECT_EQ(TrimRecordText<char>(" \r\n\t", ','), "");
+}
+
 TEST(RecordStreamTest, ReadsUtf16UnitsAlike) {
   const std::u16string source = u"\"\xD83D\xDE00\n\x0D22\",\x2022\n\"\"\"\r\n";
   const auto records = SplitRecords<char16_t>(source, u',');
