@@ -75,15 +75,34 @@ std::string Wrapped(const std::string& text, const std::string& indent, std::siz
   return result;
 }
 
+// The first character of `utf8` that `encoding` cannot write.
+std::string FirstUnwritable(std::string_view utf8, const Encoding& encoding) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t size = 1;
+    while (at + size < utf8.size() && (static_cast<unsigned char>(utf8[at + size]) & 0xC0) == 0x80)
+      ++size;
+    const std::string_view character = utf8.substr(at, size);
+    if (!FromUtf8(character, encoding)) return std::string(character);
+    at += size;
+  }
+  return "a character";
+}
+
 // The heading given with -H, written in the inputs' encoding.
 void EncodeHeading(Options& options) {
   if (!options.heading || options.encoding == kUtf8) return;
-  const std::optional<std::string> encoded =
-      FromUtf8(*options.heading, *FindEncoding(options.encoding));
-  if (!encoded)
-    throw CLI::ValidationError("--heading: the heading holds a character " + options.encoding +
-                               " cannot write");
-  options.heading = *encoded;
+  const Encoding& encoding = *FindEncoding(options.encoding);
+  if (const std::optional<std::string> encoded = FromUtf8(*options.heading, encoding)) {
+    options.heading = *encoded;
+    return;
+  }
+  std::uint64_t bad = 0;
+  if (!IsUtf8(*options.heading, bad))
+    throw CLI::ValidationError("--heading: the heading is not UTF-8 at offset " +
+                               std::to_string(bad));
+  throw CLI::ValidationError("--heading: the heading holds " +
+                             FirstUnwritable(*options.heading, encoding) + ", which " +
+                             options.encoding + " cannot write");
 }
 
 constexpr const char* kExamples =
@@ -124,6 +143,9 @@ Examples:
       --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
       --encoding       quelvaro-cli -H '姓名,工资' --encoding gbk 工资表.csv
   -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
+
+-o FILE writes a new file beside FILE and renames it over FILE, so a hard link
+to FILE under another name keeps the old text. -o - is standard output.
 
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
 unreadable file, a NUL byte in an input, an unclosed quoted field, a full

@@ -451,7 +451,8 @@ void Run(const Options& options) {
       .encoding = named,
       .mustBeChecked = given && HasNonAscii(heading),
       .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
-  Output output = options.output ? Output(*options.output) : Output();
+  // As an input "-" is standard input, so as the output it is standard output.
+  Output output = options.output && *options.output != "-" ? Output(*options.output) : Output();
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;

@@ -234,7 +234,11 @@ void Output::Replace(const std::string& target) {
   std::memcpy(gTempPath, temp.c_str(), temp.size() + 1);
   RemoveTempOnFatalSignals();
   fd_ = Fd(mkstemp(gTempPath));
-  if (fd_.Get() < 0) throw RunError(name_, errno);
+  // The file is made in the folder, which is what a refusal is about.
+  if (fd_.Get() < 0)
+    throw RunError(
+        folder.empty() ? "." : folder,
+        "cannot make the file that replaces " + QuotedName(name_) + ": " + std::strerror(errno));
   tempPath_ = gTempPath;
   gHaveTemp = 1;
   if (const int error = KeepOwnerAndMode(fd_.Get(), old); error != 0) {

@@ -91,8 +91,9 @@ refusals=(
   "-H,姓名,--encoding,gbk,gbk.csv,utf8-odd|1|utf8-odd: not gbk at offset 2, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
   "-f,heading-gbk,--encoding,gbk,utf8-odd|1|utf8-odd: not gbk at offset 2, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
   "-H,姓名,--encoding,big5,ascii,overlong|1|overlong: not big5 at offset 1, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
-  "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds a character gbk cannot write (see quelvaro-cli --help)"
-  "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds a character cp1252 cannot write (see quelvaro-cli --help)"
+  "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds 😀, which gbk cannot write (see quelvaro-cli --help)"
+  "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds 姓, which cp1252 cannot write (see quelvaro-cli --help)"
+  "-H,姓名;工资,--encoding,big5,gbk.csv|2|--heading: the heading holds 资, which big5 cannot write (see quelvaro-cli --help)"
   "-H,H,--encoding,latin9,gbk.csv|2|--encoding: unknown encoding 'latin9'; known: utf-8, gbk (cp936), big5 (cp950), shift_jis (cp932), euc-kr (cp949), cp1252 (see quelvaro-cli --help)"
 )
 for case in "${refusals[@]}"; do
@@ -104,6 +105,13 @@ for case in "${refusals[@]}"; do
   [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
   expect_files "${arguments[*]}" "${files[@]}"
 done
+
+# A heading that is not UTF-8 itself is told apart (Linux: Windows makes its
+# command line UTF-8 from UTF-16).
+if ! $windows; then
+  run -H $'a\xff' --encoding big5 ascii
+  expect_err "-H not UTF-8" "quelvaro-cli: --heading: the heading is not UTF-8 at offset 1 (see quelvaro-cli --help)"
+fi
 
 # --help names the encodings.
 run --help

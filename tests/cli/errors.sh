@@ -134,7 +134,11 @@ expect_failure "a name with a quote and a control" 1 \
 run -H H rows -o folder
 expect_failure "-o a folder" 1 "quelvaro-cli: folder: Is a directory"
 run -H H rows -o missing/out
-expect_failure "-o in a missing folder" 1 "quelvaro-cli: missing/out: No such file or directory"
+# Linux names the folder where the new file is made (Windows' own message
+# is kept by its file layer).
+missing_folder="missing/: cannot make the file that replaces missing/out: No such file or directory"
+$windows && missing_folder="missing/out: No such file or directory"
+expect_failure "-o in a missing folder" 1 "quelvaro-cli: $missing_folder"
 run -H H rows -o rows/out
 expect_failure "-o under a file" 1 "quelvaro-cli: rows/out: Not a directory"
 run -H H rows -o loop1
@@ -220,6 +224,19 @@ if "${as_user[@]}" test -x "$cli"; then
   "${as_user[@]}" "$cli" -f unreadable rows -o target >out 2>err
   status=$?
   expect_failure "unreadable heading file" 1 "quelvaro-cli: unreadable: Permission denied"
+  # A writable file in a folder that is not: the folder is what refuses.
+  mkdir locked
+  bytes 'old\r\n' >locked/target
+  chmod 666 locked/target
+  chmod 555 locked
+  "${as_user[@]}" "$cli" -H H rows -o locked/target >out 2>err
+  status=$?
+  expect_status "-o in a folder not writable" 1
+  expect_err "-o in a folder not writable" \
+    "quelvaro-cli: locked/: cannot make the file that replaces locked/target: Permission denied"
+  [[ "$(cat locked/target)" == $'old\r' ]] || fail "-o in a folder not writable: the file changed"
+  chmod 755 locked
+  rm -r locked
 else
   echo "skipped: the unreadable input (the program is out of nobody's reach)"
 fi
