@@ -138,4 +138,10 @@ for help in -h --help; do
   done
 done
 
+# The manual page, made from --help beside the program, keeps its CJK example.
+page=$(dirname "$cli")/quelvaro-cli.1.gz
+if [[ -f $page ]]; then
+  zcat "$page" | grep -q "工资表.csv" || fail "the manual page lost the CJK of its --encoding example"
+fi
+
 finish
