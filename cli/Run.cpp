@@ -11,6 +11,7 @@
 
 #include "Encoding.h"
 #include "Files.h"
+#include "Guess.h"
 #include "Interleave.h"
 #include "Scan.h"
 #include "Terminal.h"
@@ -57,23 +58,12 @@ struct Buffers {
   }
 };
 
-// Whether a text starting with `start` is most likely UTF-16: it starts with
-// its byte order mark, or its first two characters are ASCII ones.
-bool LooksLikeUtf16(std::string_view start) {
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
-  if (start.size() < 4) return false;
-  const auto ascii = [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; };
-  return (ascii(start[0]) && start[1] == '\0' && ascii(start[2]) && start[3] == '\0') ||
-         (start[0] == '\0' && ascii(start[1]) && start[2] == '\0' && ascii(start[3]));
-}
-
-// `start` is the first bytes of the text, to tell UTF-16 by.
+// `start` is the first bytes of the text, to tell UTF-16 and UTF-32 by.
 std::string NulMessage(std::uint64_t offset, std::string_view start) {
   std::string message = "not a text file: NUL byte at offset " + std::to_string(offset);
-  if (LooksLikeUtf16(start))
-    message +=
-        "; it looks like UTF-16, which needs converting to UTF-8 first"
-        " (iconv -f UTF-16 -t UTF-8)";
+  if (const std::string wide(WideEncoding(start)); !wide.empty())
+    message += "; it looks like " + wide + ", which needs converting to UTF-8 first (iconv -f " +
+               wide + " -t UTF-8)";
   return message;
 }
 
@@ -98,11 +88,13 @@ std::string WithLfBreaks(std::string_view heading, const Options& options,
   return result;
 }
 
-std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset) {
+// `stray` is the input from the first byte that is not in the encoding on.
+std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset,
+                                 std::string_view stray) {
   if (encoding.name == kUtf8)
     return "not UTF-8 at offset " + std::to_string(offset) +
-           ", unlike the heading; name the input's encoding with --encoding, such as --encoding "
-           "gbk";
+           ", unlike the heading; name the input's encoding with --encoding, such as --encoding " +
+           std::string(LikelyEncoding(stray));
   return "not " + std::string(encoding.name) + " at offset " + std::to_string(offset) +
          ", unlike the heading; name the input's encoding with --encoding (utf-8 is the default)";
 }
@@ -120,7 +112,7 @@ std::string ReadHeadingFile(const std::string& path, const Options& options,
   };
   const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-    throw RunError(path, NulMessage(nul, std::string_view(text).substr(0, 4)));
+    throw RunError(path, NulMessage(nul, text));
   if (text.size() > kMaxHeadingFile)
     throw RunError(path, "too large for a heading (more than 16 MiB)");
   std::string_view view = text;
@@ -225,7 +217,7 @@ class Conversion {
          size_ += got)
       got = Read(in_ + size_, kReadSize - size_);
     const std::string_view start(in_, size_);
-    start_ = start.substr(0, 4);
+    start_ = start.substr(0, 256);
     // Only the output's start carries a mark: a later input's would land
     // inside a heading.
     const bool marked = start.starts_with(kBom);
@@ -248,9 +240,12 @@ class Conversion {
     const std::uint64_t offset = read_;
     read_ += got;
     if (encoding_.mustBeChecked && !Check(std::string_view(to, got))) {
+      const auto valid =
+          static_cast<std::size_t>(std::clamp(check_.BadOffset(), offset, read_) - offset);
       failure_ = RunError(DisplayName(path_),
-                          NotInEncodingMessage(encoding_.encoding, check_.BadOffset()));
-      return static_cast<std::size_t>(std::clamp(check_.BadOffset(), offset, read_) - offset);
+                          NotInEncodingMessage(encoding_.encoding, check_.BadOffset(),
+                                               std::string_view(to + valid, got - valid)));
+      return valid;
     }
     return got;
   }

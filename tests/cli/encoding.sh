@@ -69,20 +69,27 @@ bytes 'a\xed\xa0\x80\r\n' >surrogate
 bytes 'a\xf4\x90\x80\x80\r\n' >too-high
 bytes '\xef\xbb\xbfa\r\n' >bom
 bytes '中,1\r\n' >utf8-odd
+bytes 'Caf\xe9,1\r\n' >cp1252
+# 姓名<TAB>工号 CR LF in UTF-16LE and UTF-32LE, without a byte order mark.
+bytes '\xd3\x59\x0d\x54\x09\x00\xe5\x5d\xf7\x53\x0d\x00\x0a\x00' >utf16le
+bytes '\xd3\x59\x00\x00\x0d\x54\x00\x00\x09\x00\x00\x00' >utf32le
 {
   head -c 300000 /dev/zero | tr '\0' x
   printf '\r\n\xd5\xc5\xc8\xfd\r\n'
 } >late-gbk
-files+=(cut-at-end overlong surrogate too-high bom late-gbk utf8-odd)
+files+=(cut-at-end overlong surrogate too-high bom late-gbk utf8-odd cp1252 utf16le utf32le)
 hint="unlike the heading; name the input's encoding with --encoding, such as --encoding gbk"
 # arguments (split by ,) | exit status | message
 refusals=(
   "-H,姓名,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"
   "-H,姓名,ascii,late-gbk|1|late-gbk: not UTF-8 at offset 300002, $hint"
-  "-H,姓名,cut-at-end|1|cut-at-end: not UTF-8 at offset 2, $hint"
+  "-H,姓名,cut-at-end|1|cut-at-end: not UTF-8 at offset 2, ${hint%gbk}cp1252"
   "-H,姓名,overlong|1|overlong: not UTF-8 at offset 1, $hint"
   "-H,姓名,surrogate|1|surrogate: not UTF-8 at offset 1, $hint"
   "-H,姓名,too-high|1|too-high: not UTF-8 at offset 1, $hint"
+  "-H,姓名,cp1252|1|cp1252: not UTF-8 at offset 3, ${hint%gbk}cp1252"
+  "-H,H,utf16le|1|utf16le: not a text file: NUL byte at offset 5; it looks like UTF-16, which needs converting to UTF-8 first (iconv -f UTF-16 -t UTF-8)"
+  "-H,H,utf32le|1|utf32le: not a text file: NUL byte at offset 2; it looks like UTF-32, which needs converting to UTF-8 first (iconv -f UTF-32 -t UTF-8)"
   "-H,姓名,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
   "-f,heading-bom,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
   "-f,heading-utf8,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"

@@ -188,7 +188,7 @@ keep_cases=(
   '--csv,-H,h,rows,unclosed|h\r\na\r\nh\r\nb\r\nh\r\na,1\r\n|unclosed: a quoted field is not closed at the end; its record begins on line 2'
   '-H,H,rows,with-nul|H\r\na\r\nH\r\nb\r\nH\r\na\r\n|with-nul: not a text file: NUL byte at offset 4'
   '-n,1,rows,with-nul|a\r\nb\r\n|with-nul: not a text file: NUL byte at offset 4'
-  '-H,名,rows,not-utf8|名\r\na\r\n名\r\nb\r\n名\r\nx\r\n|not-utf8: not UTF-8 at offset 4, unlike the heading; name the input'"'"'s encoding with --encoding, such as --encoding gbk'
+  '-H,名,rows,not-utf8|名\r\na\r\n名\r\nb\r\n名\r\nx\r\n|not-utf8: not UTF-8 at offset 4, unlike the heading; name the input'"'"'s encoding with --encoding, such as --encoding cp1252'
 )
 for case in "${keep_cases[@]}"; do
   IFS='|' read -r arguments result message <<<"$case"
