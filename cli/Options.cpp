@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -159,9 +160,12 @@ succeeded.)";
 // option that takes a value made "--name" and an empty value. CLI11 would
 // otherwise take the argument after it as the value (--output= f1 would
 // write over f1).
-std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** argv) {
+// `repeated` is set to the name of the first option with a value given twice.
+std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** argv,
+                                          std::string& repeated) {
   std::vector<std::string> arguments;
-  bool valueNext = false;  // the argument before is an option waiting for its value
+  std::set<const CLI::Option*> given;  // the options with a value seen so far
+  bool valueNext = false;              // the argument before is an option waiting for its value
   bool positionalOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -181,6 +185,8 @@ std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** 
     std::string name(isLong ? argument.substr(0, equals) : argument.substr(0, 2));
     const CLI::Option* option = app.get_option_no_throw(name);
     const bool takesValue = option != nullptr && option->get_items_expected_max() > 0;
+    if (takesValue && !given.insert(option).second && repeated.empty())
+      repeated = option->get_name();
     if (takesValue && isLong && equals == argument.size() - 1) {
       arguments.push_back(std::move(name));
       arguments.emplace_back();
@@ -257,7 +263,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->option_text(" ");
 
   try {
-    app.parse(ArgumentsToParse(app, argc, argv));
+    std::string repeated;
+    try {
+      app.parse(ArgumentsToParse(app, argc, argv, repeated));
+    } catch (const CLI::ArgumentMismatch& e) {
+      // For an option given twice CLI11 says "At Most 1 required but received 2".
+      if (repeated.empty() || std::string_view(e.what()).find("At Most") == std::string_view::npos)
+        throw;
+      throw CLI::ValidationError(repeated, "given more than once; give it once");
+    }
     CheckFileName(options.headingFile, "--heading-file");
     CheckFileName(options.output, "--output");
     const int sources = (options.heading ? 1 : 0) + (options.headingFile ? 1 : 0) +
