@@ -33,7 +33,7 @@ std::string_view WideEncoding(std::string_view start) {
   const std::size_t units = start.size() / 4;
   const auto quads = NulsByPlace<4>(start);
   if (units >= 2 && ((quads[2] == units && quads[3] == units && quads[0] < units) ||
-                    (quads[0] == units && quads[1] == units && quads[3] < units)))
+                     (quads[0] == units && quads[1] == units && quads[3] < units)))
     return "UTF-32";
   const auto pairs = NulsByPlace<2>(start);
   if ((pairs[0] == 0 && pairs[1] >= 2) || (pairs[1] == 0 && pairs[0] >= 2)) return "UTF-16";
