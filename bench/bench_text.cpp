@@ -17,8 +17,9 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 // About 60 bytes a row: tab-separated cells of ASCII and CJK, CR LF breaks.
 std::string MakeSource() {
-  static const char* const kCells[] = {"张三", "李四", "王五", "Engineering", "销售部", "2026-12",
-                                       "8,500.00", "¥12,000", "Smith", "财务", "A-17", "备注"};
+  static const char* const kCells[] = {"张三",   "李四",    "王五",     "Engineering",
+                                       "销售部", "2026-12", "8,500.00", "¥12,000",
+                                       "Smith",  "财务",    "A-17",     "备注"};
   std::mt19937 random(42);
   std::string source;
   source.reserve(kRows * 64);
@@ -99,14 +100,19 @@ BENCHMARK(BM_InterleaveTitle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterleaveTitleNewBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterleaveStream)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps each benchmark's time per iteration so the ratios can be printed,
+// and hands every report on to the reporter --benchmark_format chose.
+class RatioReporter : public benchmark::BenchmarkReporter {
  public:
+  bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (!run.error_occurred) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+    shown_->ReportRuns(runs);
   }
+
+  void Finalize() override { shown_->Finalize(); }
 
   void PrintRatios(std::ostream& out) const {
     const auto baseline = seconds_.find("BM_MemcpyOutput");
@@ -118,6 +124,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  benchmark::BenchmarkReporter* shown_ = benchmark::CreateDefaultDisplayReporter();
   std::map<std::string, double> seconds_;
 };
 
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios(std::cout);
+  reporter.PrintRatios(std::cerr);
   benchmark::Shutdown();
   return 0;
 }

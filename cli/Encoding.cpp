@@ -9,13 +9,13 @@ namespace quelvaro::cli {
 namespace {
 
 constexpr std::array<Encoding, 6> kEncodings = {{
-    {"utf-8", "utf8 cp65001", 65001, "UTF-8"},
+    {"utf-8", "utf8 cp65001", 65001, "UTF-8", ByteCharacters::kSingle},
     // Windows' GBK, as Chinese Windows saves a spreadsheet as CSV.
-    {"gbk", "cp936 gb2312", 936, "CP936"},
-    {"big5", "cp950", 950, "CP950"},
-    {"shift_jis", "sjis cp932", 932, "CP932"},
-    {"euc-kr", "cp949", 949, "CP949"},
-    {"cp1252", "windows-1252", 1252, "CP1252"},
+    {"gbk", "cp936 gb2312", 936, "CP936", ByteCharacters::kLead81ToFE},
+    {"big5", "cp950", 950, "CP950", ByteCharacters::kLead81ToFE},
+    {"shift_jis", "sjis cp932", 932, "CP932", ByteCharacters::kShiftJis},
+    {"euc-kr", "cp949", 949, "CP949", ByteCharacters::kLead81ToFE},
+    {"cp1252", "windows-1252", 1252, "CP1252", ByteCharacters::kSingle},
 }};
 
 // The name as compared: lower case, without "-" and "_".
@@ -171,6 +171,67 @@ bool Utf8Check::Feed(std::string_view bytes) {
   }
   state_ = kError;
   return false;
+}
+
+namespace {
+
+bool In(unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; }
+
+// A byte that is a character on its own in the code page.
+bool IsSingle(unsigned codePage, unsigned byte) {
+  switch (codePage) {
+    case 936:
+      return byte <= 0x80;  // 0x80 is the euro sign
+    case 932:
+      return byte <= 0x80 || In(byte, 0xA0, 0xDF);  // and the katakana of one byte
+    default:
+      return byte < 0x80;
+  }
+}
+
+bool IsLead(unsigned codePage, unsigned byte) {
+  if (codePage == 932) return In(byte, 0x81, 0x9F) || In(byte, 0xE0, 0xFC);
+  return In(byte, 0x81, 0xFE);
+}
+
+bool IsTrail(unsigned codePage, unsigned byte) {
+  switch (codePage) {
+    case 950:
+      return In(byte, 0x40, 0x7E) || In(byte, 0xA1, 0xFE);
+    case 932:
+      return In(byte, 0x40, 0x7E) || In(byte, 0x80, 0xFC);
+    case 949:
+      return In(byte, 0x41, 0x5A) || In(byte, 0x61, 0x7A) || In(byte, 0x81, 0xFE);
+    default:  // 936
+      return In(byte, 0x40, 0x7E) || In(byte, 0x80, 0xFE);
+  }
+}
+
+}  // namespace
+
+bool DoubleByteCheck::Feed(std::string_view bytes) {
+  if (failed_) return false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (inPair_) {
+      inPair_ = false;
+      failed_ = !IsTrail(codePage_, byte);
+    } else {
+      start_ = offset_;
+      inPair_ = IsLead(codePage_, byte);
+      failed_ = !inPair_ && !IsSingle(codePage_, byte);
+    }
+    if (failed_) return false;
+    ++offset_;
+  }
+  return true;
+}
+
+bool IsUtf8(std::string_view text, std::uint64_t& offset) {
+  Utf8Check check;
+  const bool whole = check.Feed(text) && check.Finish();
+  offset = check.BadOffset();
+  return whole;
 }
 
 }  // namespace quelvaro::cli

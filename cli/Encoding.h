@@ -8,13 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "Records.h"
+
 namespace quelvaro::cli {
 
 struct Encoding {
-  std::string_view name;     // as --help and messages give it
-  std::string_view aliases;  // other names, separated by spaces
-  unsigned codePage;         // Windows' number for it
-  const char* iconvName;     // iconv's name for it
+  std::string_view name;      // as --help and messages give it
+  std::string_view aliases;   // other names, separated by spaces
+  unsigned codePage;          // Windows' number for it
+  const char* iconvName;      // iconv's name for it
+  ByteCharacters characters;  // how its bytes make characters
 };
 
 inline constexpr std::string_view kUtf8 = "utf-8";
@@ -49,5 +52,54 @@ class Utf8Check {
   std::uint64_t start_ = 0;   // of the character being read
   int state_ = 0;             // between characters
 };
+
+// Follows a stream of bytes in one of the double-byte encodings (gbk, big5,
+// shift_jis, euc-kr), however it is cut, and finds the first byte that cannot
+// belong to it: a byte that begins no character, or a first byte whose
+// second is missing or out of range.
+class DoubleByteCheck {
+ public:
+  explicit DoubleByteCheck(const Encoding& encoding) : codePage_(encoding.codePage) {}
+  bool Feed(std::string_view bytes);
+  bool Finish() const { return !inPair_ && !failed_; }
+  std::uint64_t BadOffset() const { return start_; }
+
+ private:
+  unsigned codePage_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t start_ = 0;
+  bool inPair_ = false;
+  bool failed_ = false;
+};
+
+// Follows a stream of bytes in `encoding`: UTF-8 or a double-byte one. Other
+// encodings, whose every byte is a character, always pass.
+class EncodingCheck {
+ public:
+  explicit EncodingCheck(const Encoding& encoding)
+      : utf8_(encoding.name == kUtf8), doubleByte_(encoding) {
+    checked_ = utf8_ || encoding.characters != ByteCharacters::kSingle;
+  }
+  // False once a byte of `bytes`, or before, cannot be in the encoding.
+  bool Feed(std::string_view bytes) {
+    return !checked_ || (utf8_ ? utf8Check_.Feed(bytes) : doubleByte_.Feed(bytes));
+  }
+  // False when the stream ended inside a character.
+  bool Finish() const { return !checked_ || (utf8_ ? utf8Check_.Finish() : doubleByte_.Finish()); }
+  // Where the first character that is not in the encoding starts.
+  std::uint64_t BadOffset() const {
+    return utf8_ ? utf8Check_.BadOffset() : doubleByte_.BadOffset();
+  }
+
+ private:
+  bool utf8_;
+  bool checked_;
+  Utf8Check utf8Check_;
+  DoubleByteCheck doubleByte_;
+};
+
+// Whether all of `text` is UTF-8; when not, `offset` is where the first
+// character that is not starts.
+bool IsUtf8(std::string_view text, std::uint64_t& offset);
 
 }  // namespace quelvaro::cli

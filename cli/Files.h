@@ -53,9 +53,9 @@ Fd OpenInput(const std::string& path);
 // Reads at most `size` bytes; 0 means the end of the input.
 std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& name);
 
-// Whether `fd` (a pipe or a terminal) stays with nothing to read for a
-// moment: its writer pauses, rather than being between two writes.
-bool InputPauses(int fd);
+// Whether `fd` (a pipe or a terminal) stays with nothing to read for
+// `milliseconds`: its writer pauses, rather than being between two writes.
+bool InputPauses(int fd, int milliseconds);
 
 // A file's content, but no more than `limit` bytes and one: a longer file is
 // cut there, which the caller sees by the size.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -75,15 +76,34 @@ std::string Wrapped(const std::string& text, const std::string& indent, std::siz
   return result;
 }
 
+// The first character of `utf8` that `encoding` cannot write.
+std::string FirstUnwritable(std::string_view utf8, const Encoding& encoding) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t size = 1;
+    while (at + size < utf8.size() && (static_cast<unsigned char>(utf8[at + size]) & 0xC0) == 0x80)
+      ++size;
+    const std::string_view character = utf8.substr(at, size);
+    if (!FromUtf8(character, encoding)) return std::string(character);
+    at += size;
+  }
+  return "a character";
+}
+
 // The heading given with -H, written in the inputs' encoding.
 void EncodeHeading(Options& options) {
   if (!options.heading || options.encoding == kUtf8) return;
-  const std::optional<std::string> encoded =
-      FromUtf8(*options.heading, *FindEncoding(options.encoding));
-  if (!encoded)
-    throw CLI::ValidationError("--heading: the heading holds a character " + options.encoding +
-                               " cannot write");
-  options.heading = *encoded;
+  const Encoding& encoding = *FindEncoding(options.encoding);
+  if (const std::optional<std::string> encoded = FromUtf8(*options.heading, encoding)) {
+    options.heading = *encoded;
+    return;
+  }
+  std::uint64_t bad = 0;
+  if (!IsUtf8(*options.heading, bad))
+    throw CLI::ValidationError("--heading: the heading is not UTF-8 at offset " +
+                               std::to_string(bad));
+  throw CLI::ValidationError("--heading: the heading holds " +
+                             FirstUnwritable(*options.heading, encoding) + ", which " +
+                             options.encoding + " cannot write");
 }
 
 constexpr const char* kExamples =
@@ -92,7 +112,8 @@ written is CR LF unless --lf is given. The heading's own breaks stay as given
 (-n joins its lines with CR LF); under --lf each of them, CR LF, CR or LF
 alike, becomes LF. Files are read in turn, each with its own rows; "-" or no
 FILE reads standard input. A UTF-8 byte order mark at the start of an input is
-kept once, at the start of that input's output.
+kept once, at the start of the output; later inputs' marks are left out. With
+--gap every group is set apart alike, the first of a later input too.
 
 With --csv, --tsv or --delimiter a row is a spreadsheet record: a field that
 begins with a double quote runs to its closing quote ("" is a quote inside it)
@@ -100,12 +121,16 @@ and may hold line breaks, which stay in the row as they are. A quote anywhere
 else is an ordinary character. A quoted field still open at the end of an
 input is an error that names the line where its record began.
 
-Encodings: rows, and headings from files, pass as the bytes they are. A
-heading given with -H arrives as UTF-8 and is written in the inputs' encoding,
+Encodings: rows pass as the bytes they are, read in the inputs' encoding,
 named by --encoding (default utf-8):
 ENCODINGS
-With utf-8, an input that is not UTF-8 is refused when the -H heading holds
-anything but ASCII, rather than mixing two encodings in one output.
+A heading given with -H arrives as UTF-8 and is written in that encoding. A
+heading file is read in it too, unless it starts with a UTF-8 byte order mark:
+then it is UTF-8 and written in the inputs' encoding as -H is; one without the
+mark that reads as UTF-8 under another encoding is refused. When the heading
+holds anything but ASCII, an input that is not valid in the encoding named is
+refused, rather than mixing two encodings in one output. In gbk, big5,
+shift_jis and euc-kr, records and breaks are found between characters only.
 
 Examples:
   -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
@@ -120,18 +145,27 @@ Examples:
       --encoding       quelvaro-cli -H '姓名,工资' --encoding gbk 工资表.csv
   -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
 
+-o FILE writes a new file beside FILE and renames it over FILE, so a hard link
+to FILE under another name keeps the old text. -o - is standard output.
+
 Exit status: 0 on success, 1 when an input or the output fails (a missing or
 unreadable file, a NUL byte in an input, an unclosed quoted field, a full
-disk), 2 for a wrong command line. With -o the output file changes only when
-everything succeeded.)";
+disk), 2 for a wrong command line. When an input fails, standard output keeps
+what was whole before the fault: every earlier input, and the whole rows of the
+failing one; it ends at a row's end (a row longer than 1 MiB goes out as it is
+read, and stays cut). With -o the output file changes only when everything
+succeeded.)";
 
 // The arguments as CLI11 reads them (last first), with every "--name=" of an
 // option that takes a value made "--name" and an empty value. CLI11 would
 // otherwise take the argument after it as the value (--output= f1 would
 // write over f1).
-std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** argv) {
+// `repeated` is set to the name of the first option with a value given twice.
+std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** argv,
+                                          std::string& repeated) {
   std::vector<std::string> arguments;
-  bool valueNext = false;  // the argument before is an option waiting for its value
+  std::set<const CLI::Option*> given;  // the options with a value seen so far
+  bool valueNext = false;              // the argument before is an option waiting for its value
   bool positionalOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -151,6 +185,8 @@ std::vector<std::string> ArgumentsToParse(const CLI::App& app, int argc, char** 
     std::string name(isLong ? argument.substr(0, equals) : argument.substr(0, 2));
     const CLI::Option* option = app.get_option_no_throw(name);
     const bool takesValue = option != nullptr && option->get_items_expected_max() > 0;
+    if (takesValue && !given.insert(option).second && repeated.empty())
+      repeated = option->get_name();
     if (takesValue && isLong && equals == argument.size() - 1) {
       arguments.push_back(std::move(name));
       arguments.emplace_back();
@@ -227,7 +263,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->option_text(" ");
 
   try {
-    app.parse(ArgumentsToParse(app, argc, argv));
+    std::string repeated;
+    try {
+      app.parse(ArgumentsToParse(app, argc, argv, repeated));
+    } catch (const CLI::ArgumentMismatch& e) {
+      // For an option given twice CLI11 says "At Most 1 required but received 2".
+      if (repeated.empty() || std::string_view(e.what()).find("At Most") == std::string_view::npos)
+        throw;
+      throw CLI::ValidationError(repeated, "given more than once; give it once");
+    }
     CheckFileName(options.headingFile, "--heading-file");
     CheckFileName(options.output, "--output");
     const int sources = (options.heading ? 1 : 0) + (options.headingFile ? 1 : 0) +

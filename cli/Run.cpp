@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "Encoding.h"
 #include "Files.h"
+#include "Guess.h"
 #include "Interleave.h"
 #include "Scan.h"
 #include "Terminal.h"
@@ -25,84 +27,142 @@ constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kWriteSize = 1024 * 1024;
 // A heading file is read whole; one larger than this is no heading.
 constexpr std::size_t kMaxHeadingFile = 16 * 1024 * 1024;
+// A whole row waits at most about this long before it is written, however
+// the input comes: at its own pace a pipe can bring a row every few
+// milliseconds and never pause.
+constexpr std::chrono::milliseconds kLatency{20};
 // A heading at least this large is held once, not again in the output.
 constexpr std::size_t kLargeHeading = 1024 * 1024;
 
 struct Buffers {
   std::unique_ptr<char[]> in = std::make_unique<char[]>(kReadSize);
   std::string out;
+  // How much of `out` ends at a row's end: what may be written without
+  // leaving a row cut when an input fails further on.
+  std::size_t whole = 0;
+  // Whether an input before wrote rows.
+  bool anyRows = false;
+  // When the first of the whole rows not yet written was made.
+  std::chrono::steady_clock::time_point wholeSince;
+
+  // The whole rows handed to the writer; the row in progress stays.
+  void WriteWhole(BackgroundWriter& writer) { WriteFirst(whole, writer); }
+
+  // The first `size` bytes of `out` handed to the writer.
+  void WriteFirst(std::size_t size, BackgroundWriter& writer) {
+    std::string rest = out.substr(size);
+    out.resize(size);
+    writer.Write(out);
+    out += rest;
+    whole -= std::min(whole, size);
+  }
 };
 
-// Whether a text starting with `start` is most likely UTF-16: it starts with
-// its byte order mark, or its first two characters are ASCII ones.
-bool LooksLikeUtf16(std::string_view start) {
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
-  if (start.size() < 4) return false;
-  const auto ascii = [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; };
-  return (ascii(start[0]) && start[1] == '\0' && ascii(start[2]) && start[3] == '\0') ||
-         (start[0] == '\0' && ascii(start[1]) && start[2] == '\0' && ascii(start[3]));
-}
-
-// `start` is the first bytes of the text, to tell UTF-16 by.
+// `start` is the first bytes of the text, to tell UTF-16 and UTF-32 by.
 std::string NulMessage(std::uint64_t offset, std::string_view start) {
   std::string message = "not a text file: NUL byte at offset " + std::to_string(offset);
-  if (LooksLikeUtf16(start))
-    message +=
-        "; it looks like UTF-16, which needs converting to UTF-8 first"
-        " (iconv -f UTF-16 -t UTF-8)";
+  if (const std::string wide(WideEncoding(start)); !wide.empty())
+    message += "; it looks like " + wide + ", which needs converting to UTF-8 first (iconv -f " +
+               wide + " -t UTF-8)";
   return message;
 }
 
-// The heading with each of its own breaks (CR LF, CR, LF) made LF.
-std::string WithLfBreaks(std::string_view heading) {
+// The heading with each break (CR LF, CR, LF) that ends one of its lines
+// made LF. Of records, a break inside a quoted field is data and stays.
+std::string WithLfBreaks(std::string_view heading, const Options& options,
+                         const Encoding& encoding) {
+  std::optional<RecordScanner<char>> records;
+  if (options.recordDelimiter) records.emplace(*options.recordDelimiter, encoding.characters);
   std::string result;
   result.reserve(heading.size());
-  for (std::size_t i = 0; i < heading.size(); ++i) {
-    if (heading[i] != '\r') {
-      result += heading[i];
-    } else {
-      result += '\n';
-      if (i + 1 < heading.size() && heading[i + 1] == '\n') ++i;
-    }
+  const char* p = heading.data();
+  const char* const end = p + heading.size();
+  while (p != end) {
+    const char* const stop = records ? records->FindEnd(p, end) : FindBreakOrNul(p, end);
+    result.append(p, stop);
+    if (stop == end) break;
+    result += '\n';
+    p = stop + (*stop == '\r' && stop + 1 != end && stop[1] == '\n' ? 2 : 1);
+    if (records) records->EndRecord();
   }
   return result;
 }
 
-// The heading file's text, trimmed of blanks and of a byte order mark.
-std::string ReadHeadingFile(const std::string& path) {
+// `stray` is the input from the first byte that is not in the encoding on.
+std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset,
+                                 std::string_view stray) {
+  if (encoding.name == kUtf8)
+    return "not UTF-8 at offset " + std::to_string(offset) +
+           ", unlike the heading; name the input's encoding with --encoding, such as --encoding " +
+           std::string(LikelyEncoding(stray));
+  return "not " + std::string(encoding.name) + " at offset " + std::to_string(offset) +
+         ", unlike the heading; name the input's encoding with --encoding (utf-8 is the default)";
+}
+
+// The heading file's text, trimmed of blanks. A byte order mark says it is
+// UTF-8, which is written in the inputs' encoding as -H TEXT is; without
+// one it is read in the inputs' encoding, and refused where it is not that
+// or could as well be UTF-8 written for another one.
+std::string ReadHeadingFile(const std::string& path, const Options& options,
+                            const Encoding& encoding) {
+  // Of records, the cells at the edges stay, empty ones too.
+  const auto trim = [&options](std::string_view text) {
+    return options.recordDelimiter ? TrimRecordText(text, *options.recordDelimiter)
+                                   : TrimText(text);
+  };
   const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-    throw RunError(path, NulMessage(nul, std::string_view(text).substr(0, 4)));
+    throw RunError(path, NulMessage(nul, text));
   if (text.size() > kMaxHeadingFile)
     throw RunError(path, "too large for a heading (more than 16 MiB)");
   std::string_view view = text;
-  if (view.starts_with(kBom)) view.remove_prefix(kBom.size());
-  return std::string(TrimText(view));
+  const bool marked = view.starts_with(kBom);
+  if (marked) view.remove_prefix(kBom.size());
+  std::uint64_t bad = 0;
+  if (marked || encoding.name == kUtf8) {
+    if (!IsUtf8(view, bad))
+      throw RunError(path, "not UTF-8 at offset " + std::to_string(bad + (marked ? 3 : 0)) +
+                               (marked ? ", though it starts with a UTF-8 byte order mark"
+                                       : "; name its encoding with --encoding, such as "
+                                         "--encoding gbk"));
+    if (!marked || encoding.name == kUtf8) return std::string(trim(view));
+    const std::optional<std::string> converted = FromUtf8(trim(view), encoding);
+    if (!converted)
+      throw RunError(
+          path, "the heading holds a character " + std::string(encoding.name) + " cannot write");
+    return *converted;
+  }
+  if (HasNonAscii(view) && IsUtf8(view, bad))
+    throw RunError(path, "reads as UTF-8, but --encoding is " + std::string(encoding.name) +
+                             "; save it in " + std::string(encoding.name) +
+                             ", or as UTF-8 with a byte order mark to have it converted");
+  EncodingCheck check(encoding);
+  if (!check.Feed(view) || !check.Finish())
+    throw RunError(path, "not " + std::string(encoding.name) + " at offset " +
+                             std::to_string(check.BadOffset()) +
+                             "; name its encoding with --encoding (utf-8 is the default)");
+  return std::string(trim(view));
 }
 
 // The heading that -H or -f gives (-n takes it from each input), with the
 // heading's own breaks as --lf asks.
-std::string GivenHeading(const Options& options) {
-  std::string heading =
-      options.headingFile ? ReadHeadingFile(*options.headingFile) : options.heading.value_or("");
-  return options.lfBreaks ? WithLfBreaks(heading) : heading;
+std::string GivenHeading(const Options& options, const Encoding& encoding) {
+  std::string heading = options.headingFile
+                            ? ReadHeadingFile(*options.headingFile, options, encoding)
+                            : options.heading.value_or("");
+  return options.lfBreaks ? WithLfBreaks(heading, options, encoding) : heading;
 }
 
 // What is known of the inputs' encoding.
 struct InputEncoding {
-  std::string name;  // as --encoding gives it
-  // A heading outside ASCII from -H, in UTF-8: an input in another encoding
-  // would mix two encodings in one output.
-  bool mustBeUtf8 = false;
-  // A heading from -H written in another encoding: an input that announces
-  // itself as UTF-8 with a byte order mark would mix the two.
+  const Encoding& encoding;  // as --encoding names it
+  // A given heading outside ASCII: an input that is not in the encoding
+  // named would mix two encodings in one output.
+  bool mustBeChecked = false;
+  // A given heading written in another encoding than UTF-8: an input that
+  // announces itself as UTF-8 with a byte order mark would mix the two.
   bool mustNotBeUtf8 = false;
 };
-
-std::string NotUtf8Message(std::uint64_t offset) {
-  return "not UTF-8 at offset " + std::to_string(offset) +
-         ", unlike the heading; name the input's encoding with --encoding, such as --encoding gbk";
-}
 
 // How much of the input to feed at once so that it writes at most about
 // kWriteSize: one byte of input (a lone break) can write a whole heading, an
@@ -125,6 +185,7 @@ class Conversion {
       : path_(path),
         layout_(layout),
         encoding_(encoding),
+        check_(encoding.encoding),
         buffers_(buffers),
         writer_(writer),
         fd_(OpenInput(path)),
@@ -139,9 +200,6 @@ class Conversion {
       ConvertRows(heading, layout_);
       return 0;
     }
-    // Header records may hold breaks inside quotes: the stream itself takes
-    // them from the start of the input.
-    if (layout_.recordDelimiter) return ConvertRows({}, layout_);
     std::size_t lines = 0;
     std::string own = ReadHeaderLines(lines);
     InterleaveLayout rows = layout_;
@@ -151,53 +209,98 @@ class Conversion {
   }
 
  private:
-  // Enough of the start to see a byte order mark, however the reads fall.
+  // Enough of the start to see whether a byte order mark is there, however
+  // the reads fall: no more once a byte rules it out.
   void ReadStart() {
-    for (std::size_t got = 1; size_ < kBom.size() && got > 0; size_ += got)
+    for (std::size_t got = 1;
+         size_ < kBom.size() && got > 0 && kBom.starts_with(std::string_view(in_, size_));
+         size_ += got)
       got = Read(in_ + size_, kReadSize - size_);
     const std::string_view start(in_, size_);
-    start_ = start.substr(0, 4);
-    bomPending_ = start.starts_with(kBom);
-    if (bomPending_ && encoding_.mustNotBeUtf8)
-      throw RunError(DisplayName(path_),
-                     "starts with a UTF-8 byte order mark, but --encoding is " + encoding_.name);
-    at_ = streamStart_ = bomPending_ ? kBom.size() : 0;
+    start_ = start.substr(0, 256);
+    // Only the output's start carries a mark: a later input's would land
+    // inside a heading.
+    const bool marked = start.starts_with(kBom);
+    bomPending_ = marked && !buffers_.anyRows;
+    if (marked && encoding_.mustNotBeUtf8)
+      throw RunError(DisplayName(path_), "starts with a UTF-8 byte order mark, but --encoding is " +
+                                             std::string(encoding_.encoding.name));
+    at_ = streamStart_ = marked ? kBom.size() : 0;
     anyText_ = size_ > at_;
   }
 
-  // What is ready goes out when the input pauses (tail -f log |
-  // quelvaro-cli), and otherwise once there is plenty.
+  // Whole rows go out once there is plenty (kWriteSize), and otherwise at
+  // the latest kLatency after they were made, sooner when the input pauses
+  // first (tail -f log | quelvaro-cli). A piece that fails a check is cut
+  // where the fault is: what comes before it is used, and the failure is
+  // thrown once that is done (ReadMore).
   std::size_t Read(char* to, std::size_t size) {
-    if (!buffers_.out.empty() && InputPauses(fd_.Get())) Write();
+    if (buffers_.whole > 0) WriteWholeInTime();
     const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
-    if (encoding_.mustBeUtf8) CheckUtf8(std::string_view(to, got));
+    const std::uint64_t offset = read_;
+    read_ += got;
+    if (encoding_.mustBeChecked && !Check(std::string_view(to, got))) {
+      const auto valid =
+          static_cast<std::size_t>(std::clamp(check_.BadOffset(), offset, read_) - offset);
+      failure_ = RunError(DisplayName(path_),
+                          NotInEncodingMessage(encoding_.encoding, check_.BadOffset(),
+                                               std::string_view(to + valid, got - valid)));
+      return valid;
+    }
     return got;
   }
 
   // Each piece read, and at the end (nothing read) that no character is cut.
-  void CheckUtf8(std::string_view piece) {
-    if (piece.empty() ? !utf8_.Finish() : !utf8_.Feed(piece))
-      throw RunError(DisplayName(path_), NotUtf8Message(utf8_.BadOffset()));
+  bool Check(std::string_view piece) {
+    return piece.empty() ? check_.Finish() : check_.Feed(piece);
   }
 
-  // Refills the used-up buffer; false at the end of the input.
+  // Refills the used-up buffer; false at the end of the input. Throws the
+  // failure of the input once everything before it has been used.
   bool ReadMore() {
+    if (failure_) throw *failure_;
     before_ += size_;
     size_ = Read(in_, kReadSize);
     at_ = 0;
+    if (size_ == 0 && failure_) throw *failure_;
     anyText_ = anyText_ || size_ > 0;
     return size_ > 0;
   }
 
+  // Whole rows go out; a row in progress goes too when it alone fills the
+  // buffer, so that a row of any length takes little memory.
   void Write() {
-    writer_.Write(buffers_.out);
+    buffers_.WriteFirst(buffers_.whole > 0 ? buffers_.whole : buffers_.out.size(), writer_);
     outputStart_ = 0;
+  }
+
+  // Before a read that may wait: the whole rows go out if their time is up,
+  // or when it is up while the input has nothing to read.
+  void WriteWholeInTime() {
+    using namespace std::chrono;
+    const auto left =
+        duration_cast<milliseconds>(buffers_.wholeSince + kLatency - steady_clock::now());
+    if (left.count() <= 0 || InputPauses(fd_.Get(), static_cast<int>(left.count()))) {
+      buffers_.WriteWhole(writer_);
+      outputStart_ = 0;
+    }
+  }
+
+  // What the stream's last call ended with whole rows, and the mark where
+  // this input's output starts.
+  void TakeWholeRows(const InterleaveStream<char>& stream) {
+    if (const auto end = stream.WholeRowsEnd()) {
+      if (buffers_.whole == 0) buffers_.wholeSince = std::chrono::steady_clock::now();
+      buffers_.whole = *end;
+    }
+    PlaceBom();
   }
 
   // The mark goes where this input's output starts, once it has any.
   void PlaceBom() {
     if (bomPending_ && buffers_.out.size() > outputStart_) {
       buffers_.out.insert(outputStart_, kBom);
+      if (buffers_.whole > outputStart_) buffers_.whole += kBom.size();
       bomPending_ = false;
     }
   }
@@ -207,11 +310,14 @@ class Conversion {
     return RunError(DisplayName(path_), NulMessage(offset, start_));
   }
 
-  // Under -n: the input's first lines, joined by a break, and how many there
-  // were. Read up to the end of the last one and no further, the heading is
-  // held once while the rows are written.
+  // Under -n: the input's first lines (records, whose quoted fields keep
+  // their breaks as given), joined by a break, and how many there were. Read
+  // up to the end of the last one and no further, the heading is held once
+  // while the rows are written.
   std::string ReadHeaderLines(std::size_t& lines) {
     const std::string_view lineBreak = layout_.lfBreaks ? "\n" : "\r\n";
+    std::optional<RecordScanner<char>> records;
+    if (layout_.recordDelimiter) records.emplace(*layout_.recordDelimiter, layout_.characters);
     std::string heading;
     std::size_t begun = 0;
     std::size_t ended = 0;
@@ -225,16 +331,20 @@ class Conversion {
           continue;
         }
         if (begun == ended && begun++ > 0) heading += lineBreak;
-        const char* const stop = FindBreakOrNul(p, last);
+        const char* const stop = records ? records->FindEnd(p, last) : FindBreakOrNul(p, last);
         heading.append(p, stop);
         p = stop;
         if (p == last) break;
         if (*p == '\0') throw NulError(before_ + static_cast<std::uint64_t>(p - in_));
         afterCR = *p++ == '\r';
         ++ended;
+        if (records) records->EndRecord();
       }
       at_ = static_cast<std::size_t>(p - in_);
     }
+    if (records && records->InQuotes())
+      throw RunError(DisplayName(path_), UnclosedMessage(records->RecordLine()));
+    if (records) headerLineCount_ = records->RecordLine() - 1;
     if (afterCR && (at_ < size_ || ReadMore()) && in_[at_] == '\n') ++at_;
     streamStart_ = before_ + at_;
     lines = begun;
@@ -251,43 +361,69 @@ class Conversion {
       writer_.PutAtEachNul(std::move(heading));
       heading.assign(1, '\0');
     }
-    InterleaveStream<char> stream(std::move(heading), rows);
+    InterleaveLayout layout = rows;
+    layout.groupsBefore = buffers_.anyRows;
+    InterleaveStream<char> stream(std::move(heading), layout);
     while (at_ < size_ || ReadMore()) {
       const std::size_t piece = std::min(size_ - at_, PieceSize(stream));
-      if (!stream.Feed(std::string_view(in_ + at_, piece), buffers_.out))
-        throw NulError(*stream.NulOffset() + streamStart_);
+      const bool fed = stream.Feed(std::string_view(in_ + at_, piece), buffers_.out);
+      TakeWholeRows(stream);
+      if (!fed) throw NulError(*stream.NulOffset() + streamStart_);
       at_ += piece;
-      PlaceBom();
       if (buffers_.out.size() >= kWriteSize) Write();
     }
     stream.Finish(buffers_.out);
+    TakeWholeRows(stream);
     if (const auto line = stream.UnclosedQuoteLine())
-      throw RunError(DisplayName(path_), UnclosedMessage(*line));
-    PlaceBom();
+      throw RunError(DisplayName(path_), UnclosedMessage(*line + headerLineCount_));
     if (large) {
       Write();
       writer_.PutAtEachNul(std::nullopt);
     }
+    buffers_.anyRows = buffers_.anyRows || stream.Rows() > 0;
     return stream.HeaderRowsRead();
   }
 
   const std::string& path_;
   const InterleaveLayout layout_;
   const InputEncoding& encoding_;
-  Utf8Check utf8_;
+  EncodingCheck check_;
   Buffers& buffers_;
   BackgroundWriter& writer_;
   const Fd fd_;
   char* const in_;
-  std::size_t size_ = 0;           // bytes in in_
-  std::size_t at_ = 0;             // the next byte of in_ to use
-  std::uint64_t before_ = 0;       // bytes of the input before in_[0]
-  std::uint64_t streamStart_ = 0;  // where the stream's text starts in the input
-  std::string start_;              // the first bytes, to tell UTF-16 by
-  std::size_t outputStart_;        // where this input's output starts in buffers_.out
+  std::size_t size_ = 0;               // bytes in in_
+  std::size_t at_ = 0;                 // the next byte of in_ to use
+  std::uint64_t before_ = 0;           // bytes of the input before in_[0]
+  std::uint64_t read_ = 0;             // bytes of the input read so far
+  std::uint64_t headerLineCount_ = 0;  // lines the header records took, breaks in quotes too
+  std::optional<RunError> failure_;    // found in what was read; thrown once the rest is used
+  std::uint64_t streamStart_ = 0;      // where the stream's text starts in the input
+  std::string start_;                  // the first bytes, to tell UTF-16 by
+  std::size_t outputStart_;            // where this input's output starts in buffers_.out
   bool bomPending_ = false;
   bool anyText_ = false;
 };
+
+std::string FewHeaderRowsWarning(const std::string& path, std::size_t headerLines,
+                                 const Options& options) {
+  const std::string rows = options.recordDelimiter ? " record" : " line";
+  return DisplayName(path) + ": warning: only " + std::to_string(headerLines) + rows +
+         (headerLines == 1 ? "" : "s") + ", fewer than the " + std::to_string(options.headerLines) +
+         " header" + rows + "s; no rows";
+}
+
+// When an input fails, what was whole before the fault is written all the
+// same: every earlier input, and the whole rows of the failing one. A
+// failure of the output itself, found again here, gives way to the first.
+void KeepWholeRows(Buffers& buffers, BackgroundWriter& writer) noexcept {
+  try {
+    buffers.out.resize(buffers.whole);
+    writer.Write(buffers.out);
+    writer.Finish();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -296,30 +432,35 @@ void Run(const Options& options) {
     CheckInput(path);
     if (options.headingFile) CheckNotHeadingFile(*options.headingFile, path);
   }
-  const std::string heading = GivenHeading(options);
+  const Encoding& named = *FindEncoding(options.encoding);
+  const std::string heading = GivenHeading(options, named);
+  const bool given = options.heading || options.headingFile;
 
   const InterleaveLayout layout{.every = options.every,
                                 .gapBetweenGroups = options.gap,
                                 .lfBreaks = options.lfBreaks,
                                 .headerLines = options.headerLines,
-                                .recordDelimiter = options.recordDelimiter};
+                                .recordDelimiter = options.recordDelimiter,
+                                .characters = named.characters};
   const InputEncoding encoding{
-      .name = options.encoding,
-      .mustBeUtf8 = options.heading && options.encoding == kUtf8 && HasNonAscii(heading),
-      .mustNotBeUtf8 = options.heading && options.encoding != kUtf8 && HasNonAscii(heading)};
-  Output output = options.output ? Output(*options.output) : Output();
+      .encoding = named,
+      .mustBeChecked = given && HasNonAscii(heading),
+      .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
+  // As an input "-" is standard input, so as the output it is standard output.
+  Output output = options.output && *options.output != "-" ? Output(*options.output) : Output();
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;
-  for (const std::string& path : options.inputs) {
-    const std::size_t headerLines =
-        Conversion(path, layout, encoding, buffers, writer).Run(heading);
-    if (headerLines > 0 && headerLines < options.headerLines) {
-      const std::string rows = options.recordDelimiter ? " record" : " line";
-      SayError(DisplayName(path) + ": warning: only " + std::to_string(headerLines) + rows +
-               (headerLines == 1 ? "" : "s") + ", fewer than the " +
-               std::to_string(options.headerLines) + " header" + rows + "s; no rows");
+  try {
+    for (const std::string& path : options.inputs) {
+      const std::size_t headerLines =
+          Conversion(path, layout, encoding, buffers, writer).Run(heading);
+      if (headerLines > 0 && headerLines < options.headerLines)
+        SayError(FewHeaderRowsWarning(path, headerLines, options));
     }
+  } catch (const RunError&) {
+    KeepWholeRows(buffers, writer);
+    throw;
   }
   writer.Write(buffers.out);
   writer.Finish();

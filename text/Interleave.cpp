@@ -98,11 +98,13 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
       headerLinesLeft_(layout.headerLines) {
   if (layout_.every == 0) throw std::invalid_argument("every must be at least 1");
   if (layout_.recordDelimiter)
-    records_.emplace(static_cast<CharT>(static_cast<unsigned char>(*layout_.recordDelimiter)));
+    records_.emplace(static_cast<CharT>(static_cast<unsigned char>(*layout_.recordDelimiter)),
+                     sizeof(CharT) == 1 ? layout_.characters : ByteCharacters::kSingle);
 }
 
 template <class CharT>
 bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
+  wholeRowsEnd_.reset();
   if (nulOffset_) return false;
   const CharT* p = piece.data();
   const CharT* const end = p + piece.size();
@@ -134,8 +136,10 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
 
 template <class CharT>
 void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
+  wholeRowsEnd_.reset();
   if (records_ && !nulOffset_ && records_->InQuotes()) unclosedQuoteLine_ = records_->RecordLine();
   if (inLine_) EndLine(out);
+  if (unclosedQuoteLine_) wholeRowsEnd_.reset();  // a record cut off inside quotes is no whole row
 }
 
 template <class CharT>
@@ -146,7 +150,7 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
     return;
   }
   if (rowInGroup_ == 0) {
-    if (layout_.gapBetweenGroups && rows_ > 0) AppendBreak(out);
+    if (layout_.gapBetweenGroups && (rows_ > 0 || layout_.groupsBefore)) AppendBreak(out);
     if (!headingEnded_) {  // the heading is whole now: its break is joined to it once
       AppendBreak(heading_);
       headingEnded_ = true;
@@ -165,6 +169,7 @@ void InterleaveStream<CharT>::EndLine(Text<CharT>& out) {
     return;
   }
   AppendBreak(out);
+  wholeRowsEnd_ = out.size();
 }
 
 template void InterleaveTitle(TextView<char>, TextView<char>, Text<char>&);

@@ -27,11 +27,17 @@ Text<CharT> InterleaveTitle(TextView<CharT> source, TextView<CharT> insert) {
 struct InterleaveLayout {
   std::size_t every = 1;          // rows under one heading (at least 1)
   bool gapBetweenGroups = false;  // an empty line before every heading but the first
-  bool lfBreaks = false;          // LF instead of CR LF for every break written
-  std::size_t headerLines = 0;    // the source's own first lines, joined, are the heading
+  // The output goes on from groups of an earlier source: with gaps, its
+  // first heading gets one too.
+  bool groupsBefore = false;
+  bool lfBreaks = false;        // LF instead of CR LF for every break written
+  std::size_t headerLines = 0;  // the source's own first lines, joined, are the heading
   // When set, the rows are the records of CSV-like text with this delimiter
   // (see Records.h) instead of lines.
   std::optional<char> recordDelimiter;
+  // How the source's bytes make characters, so that records end only
+  // between them.
+  ByteCharacters characters = ByteCharacters::kSingle;
 };
 
 // The interleaving fed a piece at a time. Memory does not grow with the source
@@ -53,6 +59,13 @@ class InterleaveStream {
   // After Finish, when the source of records ended inside a quoted field: the
   // line its record began on (see RecordScanner::RecordLine).
   std::optional<std::uint64_t> UnclosedQuoteLine() const { return unclosedQuoteLine_; }
+
+  // The size `out` had after the last whole row (its break included) that the
+  // last call of Feed or Finish appended; nullopt when that call ended no row.
+  // What follows it in `out` is the start of the row still in progress (its
+  // heading, and the part of it read so far), so a caller that writes only
+  // up to here never leaves a row cut.
+  std::optional<std::size_t> WholeRowsEnd() const { return wholeRowsEnd_; }
 
   // Where the NUL that ended the source stood, in code units from its start.
   std::optional<std::uint64_t> NulOffset() const { return nulOffset_; }
@@ -84,6 +97,7 @@ class InterleaveStream {
   std::uint64_t rows_ = 0;
   std::uint64_t consumed_ = 0;
   std::optional<std::uint64_t> nulOffset_;
+  std::optional<std::size_t> wholeRowsEnd_;
   std::optional<RecordScanner<CharT>> records_;
   std::optional<std::uint64_t> unclosedQuoteLine_;
   bool headingEnded_ = false;

@@ -18,12 +18,27 @@ namespace quelvaro {
 template <class CharT>
 constexpr CharT kQuote = CharT('"');
 
+// How the code units of a text make its characters, where that matters to
+// finding records. In the double-byte encodings of East Asia the second byte
+// of a character can be any of 0x40 to 0x7E, so a delimiter such as |, @ or
+// \\ may be half of a character; breaks, quotes and NUL never are.
+enum class ByteCharacters {
+  kSingle,      // every unit is whole for these rules: UTF-8, UTF-16, cp1252
+  kLead81ToFE,  // GBK, Big5, Korean cp949: a byte 0x81 to 0xFE begins a character of two
+  kShiftJis,    // a byte 0x81 to 0x9F or 0xE0 to 0xFC begins a character of two
+};
+
 // Finds where records end, a piece of text at a time. It keeps what it needs
 // between pieces (whether a quoted field is open, and where), never the text.
 template <class CharT>
 class RecordScanner {
  public:
-  explicit RecordScanner(CharT delimiter) : delimiter_(delimiter) {}
+  explicit RecordScanner(CharT delimiter, ByteCharacters characters = ByteCharacters::kSingle)
+      : delimiter_(delimiter),
+        // Only a delimiter that can be the second byte of a character needs
+        // the characters told apart.
+        characters_(static_cast<unsigned>(delimiter) >= 0x40 ? characters
+                                                             : ByteCharacters::kSingle) {}
 
   // The first break that ends the current record, or NUL, in [p, end); end
   // when the record goes on past the piece. Breaks inside quotes are skipped
@@ -39,6 +54,7 @@ class RecordScanner {
   // The break FindEnd found has been taken: the next record begins.
   void EndRecord() {
     state_ = State::kFieldStart;
+    startsInsideCharacter_ = false;
     recordLine_ = ++line_;
   }
 
@@ -57,8 +73,18 @@ class RecordScanner {
     kQuoteInQuoted  // after a quote inside quotes: it closes them, unless a second one follows
   };
 
+  // Whether the unit at `at` is the delimiter, and not the second byte of a
+  // character; `first` is where this call's text began.
+  bool IsDelimiterAt(const CharT* at, const CharT* first) const;
+  bool CanBeginPair(CharT c) const;
+  // The end of this call's text: whether the next piece starts inside a character.
+  const CharT* PieceEnd(const CharT* first, const CharT* end);
+
   CharT delimiter_;
+  ByteCharacters characters_;
   State state_ = State::kFieldStart;
+  // The text before this call's ended with the first byte of a character.
+  bool startsInsideCharacter_ = false;
   bool crInQuotes_ = false;  // the last unit read inside quotes was CR
   std::uint64_t line_ = 1;
   std::uint64_t recordLine_ = 1;
@@ -67,6 +93,13 @@ class RecordScanner {
 // The first CR, LF, NUL or double quote in [first, last), or last.
 const char* FindBreakQuoteOrNul(const char* first, const char* last);
 const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last);
+
+// A heading of records trimmed as a pasted one is, but only of what lies
+// outside its records: the blanks before its first record and after its last,
+// with the breaks and blank lines among them. The cells stay whole, an empty
+// one at either edge (a delimiter first or last) too.
+template <class CharT>
+TextView<CharT> TrimRecordText(TextView<CharT> text, CharT delimiter);
 
 // The records of a whole text, as the streaming interleave reads them.
 template <class CharT>
@@ -79,11 +112,15 @@ struct SplitRecordsResult {
 
 // Like SplitLines, a NUL ends the text and a break at the very end adds no record.
 template <class CharT>
-SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter);
+SplitRecordsResult<CharT> SplitRecords(TextView<CharT> text, CharT delimiter,
+                                       ByteCharacters characters = ByteCharacters::kSingle);
 
+extern template TextView<char> TrimRecordText(TextView<char>, char);
+extern template TextView<char16_t> TrimRecordText(TextView<char16_t>, char16_t);
 extern template class RecordScanner<char>;
 extern template class RecordScanner<char16_t>;
-extern template SplitRecordsResult<char> SplitRecords(TextView<char>, char);
-extern template SplitRecordsResult<char16_t> SplitRecords(TextView<char16_t>, char16_t);
+extern template SplitRecordsResult<char> SplitRecords(TextView<char>, char, ByteCharacters);
+extern template SplitRecordsResult<char16_t> SplitRecords(TextView<char16_t>, char16_t,
+                                                          ByteCharacters);
 
 }  // namespace quelvaro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Records.h"
 
@@ -29,28 +30,61 @@ const char16_t* FindRecordEnd(RecordScanner<char16_t>& scanner, const char16_t* 
 namespace quelvaro {
 
 template <class CharT>
+bool RecordScanner<CharT>::CanBeginPair(CharT c) const {
+  const auto byte = static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(c));
+  if (characters_ == ByteCharacters::kShiftJis)
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return byte >= 0x81 && byte <= 0xFE;
+}
+
+// After a byte that cannot begin a character of two, a character begins; from
+// there such bytes pair up. So a unit is a second byte when an odd number of
+// units that can begin a pair run up to it.
+template <class CharT>
+bool RecordScanner<CharT>::IsDelimiterAt(const CharT* at, const CharT* first) const {
+  if (*at != delimiter_) return false;
+  if (characters_ == ByteCharacters::kSingle) return true;
+  const CharT* const known = first + (startsInsideCharacter_ ? 1 : 0);
+  if (at < known) return false;  // the second byte of a character begun before
+  std::size_t run = 0;
+  for (const CharT* b = at; b != known && CanBeginPair(b[-1]); --b) ++run;
+  return run % 2 == 0;
+}
+
+template <class CharT>
+const CharT* RecordScanner<CharT>::PieceEnd(const CharT* first, const CharT* end) {
+  if (characters_ == ByteCharacters::kSingle || first == end) return end;
+  const CharT* const known = first + (startsInsideCharacter_ ? 1 : 0);
+  std::size_t run = 0;
+  for (const CharT* b = end; b > known && CanBeginPair(b[-1]); --b) ++run;
+  startsInsideCharacter_ = run % 2 == 1;
+  return end;
+}
+
+template <class CharT>
 template <const CharT* (*Find)(const CharT* first, const CharT* last)>
 inline __attribute__((always_inline)) const CharT* RecordScanner<CharT>::FindEndWith(
     const CharT* p, const CharT* end) {
+  const CharT* const first = p;
   while (p != end) {
     const CharT* const hit = state_ == State::kQuoteInQuoted ? p : Find(p, end);
     switch (state_) {
       case State::kFieldStart:
       case State::kUnquoted:
         if (hit == end) {
-          state_ = end[-1] == delimiter_ ? State::kFieldStart : State::kUnquoted;
-          return end;
+          state_ = IsDelimiterAt(end - 1, first) ? State::kFieldStart : State::kUnquoted;
+          return PieceEnd(first, end);
         }
         if (*hit != kQuote<CharT>) return hit;
         // A quote opens a quoted field only where a field starts.
-        state_ = (hit == p ? state_ == State::kFieldStart : hit[-1] == delimiter_)
+        state_ = (hit == p ? state_ == State::kFieldStart : IsDelimiterAt(hit - 1, first))
                      ? State::kQuoted
                      : State::kUnquoted;
         crInQuotes_ = false;
         break;
       case State::kQuoted:
         if (hit != p) crInQuotes_ = false;
-        if (hit == end) return end;
+        if (hit == end) return PieceEnd(first, end);
         if (*hit == kNul<CharT>) return hit;
         if (*hit == kCR<CharT> || (*hit == kLF<CharT> && !crInQuotes_)) ++line_;
         crInQuotes_ = *hit == kCR<CharT>;
@@ -70,7 +104,7 @@ inline __attribute__((always_inline)) const CharT* RecordScanner<CharT>::FindEnd
     }
     p = hit + 1;
   }
-  return end;
+  return PieceEnd(first, end);
 }
 
 }  // namespace quelvaro

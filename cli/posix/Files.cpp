@@ -18,10 +18,6 @@ namespace quelvaro::cli {
 
 namespace {
 
-// An input with nothing to read for this long has paused (a person typing,
-// tail -f); one that is only between two writes of a fast writer is ready
-// again much sooner.
-constexpr int kPauseMilliseconds = 20;
 // As many symbolic links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
 
@@ -182,10 +178,10 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
   }
 }
 
-bool InputPauses(int fd) {
+bool InputPauses(int fd, int milliseconds) {
   struct pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
   int got = 0;
-  while ((got = poll(&ready, 1, kPauseMilliseconds)) < 0 && errno == EINTR) {
+  while ((got = poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
   }
   return got == 0;
 }
@@ -238,7 +234,11 @@ void Output::Replace(const std::string& target) {
   std::memcpy(gTempPath, temp.c_str(), temp.size() + 1);
   RemoveTempOnFatalSignals();
   fd_ = Fd(mkstemp(gTempPath));
-  if (fd_.Get() < 0) throw RunError(name_, errno);
+  // The file is made in the folder, which is what a refusal is about.
+  if (fd_.Get() < 0)
+    throw RunError(
+        folder.empty() ? "." : folder,
+        "cannot make the file that replaces " + QuotedName(name_) + ": " + std::strerror(errno));
   tempPath_ = gTempPath;
   gHaveTemp = 1;
   if (const int error = KeepOwnerAndMode(fd_.Get(), old); error != 0) {

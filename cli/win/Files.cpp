@@ -17,10 +17,6 @@ namespace {
 constexpr int kStdin = 0;
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
-// An input with nothing to read for this long has paused (a person typing,
-// tail -f); one that is only between two writes of a fast writer is ready
-// again much sooner.
-constexpr int kPauseMilliseconds = 20;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The messages are the ones the program gives on Linux, so that a cause
@@ -269,12 +265,12 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
   throw RunError(DisplayName(name), Cause(name, error));
 }
 
-bool InputPauses(int fd) {
+bool InputPauses(int fd, int milliseconds) {
   const HANDLE handle = HandleOf(fd);
   switch (GetFileType(handle)) {
     case FILE_TYPE_PIPE:
       // A pipe cannot be waited on: look into it now and then.
-      for (int waited = 0; waited < kPauseMilliseconds; ++waited) {
+      for (int waited = 0; waited < milliseconds; ++waited) {
         DWORD ready = 0;
         if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &ready, nullptr)) {
           // At its end the read returns at once. A pipe that cannot be

@@ -9,13 +9,20 @@ bytes '\xd5\xc5\xc8\xfd,8000\r\n\xc0\xee\xcb\xc4,9000\r\n' >gbk.csv
 bytes '\xd0\xd5\xc3\xfb,\xb9\xa4\xd7\xca\r\n' >heading-gbk
 bytes '张三,8000\r\n' >utf8.csv
 bytes 'a\r\n' >ascii
+# 姓名 in UTF-8, with and without a byte order mark.
+bytes '\xef\xbb\xbf姓名\r\n' >heading-bom
+bytes '姓名\r\n' >heading-utf8
+# Big5 四 is A5 7C, its second byte a |: 四"|螢幕
+bytes '\xa5\x7c"|\xbf\xc3\xb9\xf5\r\n' >big5
+# The second byte of Shift_JIS ソ (83 5C) is a backslash.
+bytes 'k\\v\r\n\x83\x5c"\\x\r\n' >sjis
 # A character cut in two by the program's reads (64 KiB each).
 {
   head -c 65535 /dev/zero | tr '\0' x
   printf '张\r\n'
 } >split
 bytes 'old\r\n' >target
-files=(gbk.csv heading-gbk utf8.csv ascii split target)
+files=(gbk.csv heading-gbk heading-bom heading-utf8 big5 sjis utf8.csv ascii split target)
 
 gbk_rows='\xd5\xc5\xc8\xfd,8000\r\n'
 gbk_rows2='\xc0\xee\xcb\xc4,9000\r\n'
@@ -36,7 +43,15 @@ cases=(
   "-n,1,gbk.csv|$gbk_rows$gbk_rows2"
   "-f,heading-gbk,--encoding,gbk,gbk.csv|$gbk_name,\xb9\xa4\xd7\xca\r\n$gbk_rows$gbk_name,\xb9\xa4\xd7\xca\r\n$gbk_rows2"
   "-H,H,--encoding,gbk,utf8.csv|H\r\n张三,8000\r\n"
+  "-f,heading-bom,--encoding,gbk,gbk.csv|$gbk_name\r\n$gbk_rows$gbk_name\r\n$gbk_rows2"
+  '-f,heading-bom,utf8.csv|姓名\r\n张三,8000\r\n'
 )
+# Records end only between characters: a delimiter that is the second byte
+# of a character starts no field, so the quote after it opens none.
+run --delimiter '|' --encoding big5 -H H big5
+expect_out "big5, | in a character" 'H\r\n\xa5\x7c"|\xbf\xc3\xb9\xf5\r\n'
+run --delimiter '\' --encoding sjis -n 1 sjis
+expect_out "shift_jis, \\ in a character" 'k\\v\r\n\x83\x5c"\\x\r\n'
 expect_results "${cases[@]}"
 run -H 姓名 split
 expect_status "a character cut in two by the reads" 0
@@ -53,23 +68,39 @@ bytes 'a\xc0\x80\r\n' >overlong
 bytes 'a\xed\xa0\x80\r\n' >surrogate
 bytes 'a\xf4\x90\x80\x80\r\n' >too-high
 bytes '\xef\xbb\xbfa\r\n' >bom
+bytes '中,1\r\n' >utf8-odd
+bytes 'Caf\xe9,1\r\n' >cp1252
+# 姓名<TAB>工号 CR LF in UTF-16LE and UTF-32LE, without a byte order mark.
+bytes '\xd3\x59\x0d\x54\x09\x00\xe5\x5d\xf7\x53\x0d\x00\x0a\x00' >utf16le
+bytes '\xd3\x59\x00\x00\x0d\x54\x00\x00\x09\x00\x00\x00' >utf32le
 {
   head -c 300000 /dev/zero | tr '\0' x
   printf '\r\n\xd5\xc5\xc8\xfd\r\n'
 } >late-gbk
-files+=(cut-at-end overlong surrogate too-high bom late-gbk)
+files+=(cut-at-end overlong surrogate too-high bom late-gbk utf8-odd cp1252 utf16le utf32le)
 hint="unlike the heading; name the input's encoding with --encoding, such as --encoding gbk"
 # arguments (split by ,) | exit status | message
 refusals=(
   "-H,姓名,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"
   "-H,姓名,ascii,late-gbk|1|late-gbk: not UTF-8 at offset 300002, $hint"
-  "-H,姓名,cut-at-end|1|cut-at-end: not UTF-8 at offset 2, $hint"
+  "-H,姓名,cut-at-end|1|cut-at-end: not UTF-8 at offset 2, ${hint%gbk}cp1252"
   "-H,姓名,overlong|1|overlong: not UTF-8 at offset 1, $hint"
   "-H,姓名,surrogate|1|surrogate: not UTF-8 at offset 1, $hint"
   "-H,姓名,too-high|1|too-high: not UTF-8 at offset 1, $hint"
+  "-H,姓名,cp1252|1|cp1252: not UTF-8 at offset 3, ${hint%gbk}cp1252"
+  "-H,H,utf16le|1|utf16le: not a text file: NUL byte at offset 5; it looks like UTF-16, which needs converting to UTF-8 first (iconv -f UTF-16 -t UTF-8)"
+  "-H,H,utf32le|1|utf32le: not a text file: NUL byte at offset 2; it looks like UTF-32, which needs converting to UTF-8 first (iconv -f UTF-32 -t UTF-8)"
   "-H,姓名,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
-  "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds a character gbk cannot write (see quelvaro-cli --help)"
-  "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds a character cp1252 cannot write (see quelvaro-cli --help)"
+  "-f,heading-bom,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
+  "-f,heading-utf8,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"
+  "-f,heading-gbk,gbk.csv|1|heading-gbk: not UTF-8 at offset 0; name its encoding with --encoding, such as --encoding gbk"
+  "-f,heading-utf8,--encoding,gbk,gbk.csv|1|heading-utf8: reads as UTF-8, but --encoding is gbk; save it in gbk, or as UTF-8 with a byte order mark to have it converted"
+  "-H,姓名,--encoding,gbk,gbk.csv,utf8-odd|1|utf8-odd: not gbk at offset 2, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
+  "-f,heading-gbk,--encoding,gbk,utf8-odd|1|utf8-odd: not gbk at offset 2, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
+  "-H,姓名,--encoding,big5,ascii,overlong|1|overlong: not big5 at offset 1, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
+  "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds 😀, which gbk cannot write (see quelvaro-cli --help)"
+  "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds 姓, which cp1252 cannot write (see quelvaro-cli --help)"
+  "-H,姓名;工资,--encoding,big5,gbk.csv|2|--heading: the heading holds 资, which big5 cannot write (see quelvaro-cli --help)"
   "-H,H,--encoding,latin9,gbk.csv|2|--encoding: unknown encoding 'latin9'; known: utf-8, gbk (cp936), big5 (cp950), shift_jis (cp932), euc-kr (cp949), cp1252 (see quelvaro-cli --help)"
 )
 for case in "${refusals[@]}"; do
@@ -81,6 +112,13 @@ for case in "${refusals[@]}"; do
   [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
   expect_files "${arguments[*]}" "${files[@]}"
 done
+
+# A heading that is not UTF-8 itself is told apart (Linux: Windows makes its
+# command line UTF-8 from UTF-16).
+if ! $windows; then
+  run -H $'a\xff' --encoding big5 ascii
+  expect_err "-H not UTF-8" "quelvaro-cli: --heading: the heading is not UTF-8 at offset 1 (see quelvaro-cli --help)"
+fi
 
 # --help names the encodings.
 run --help

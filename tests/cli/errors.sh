@@ -52,8 +52,9 @@ usage_cases=(
   '-H,H,--every,,rows|--every: expected a whole number of at least 1, not '"'' $usage"
   '-H,H,--bogus,rows|The following argument was not expected: --bogus '"$usage"
   '-H|--heading: 1 required TEXT missing '"$usage"
-  '-H,a,-H,b|--heading: At Most 1 required but received 2 '"$usage"
-  '-H,a,rows,-o,other|--output: At Most 1 required but received 2 '"$usage"
+  '-H,a,-H,b|--heading: given more than once; give it once '"$usage"
+  '-H,a,--heading=b|--heading: given more than once; give it once '"$usage"
+  '-H,a,rows,-o,other|--output: given more than once; give it once '"$usage"
   '-f,-|standard input cannot be both the heading file and an input '"$usage"
   '-f,-,rows,-|standard input cannot be both the heading file and an input '"$usage"
   '-f|--heading-file: 1 required FILE missing '"$usage"
@@ -134,7 +135,11 @@ expect_failure "a name with a quote and a control" 1 \
 run -H H rows -o folder
 expect_failure "-o a folder" 1 "quelvaro-cli: folder: Is a directory"
 run -H H rows -o missing/out
-expect_failure "-o in a missing folder" 1 "quelvaro-cli: missing/out: No such file or directory"
+# Linux names the folder where the new file is made (Windows' own message
+# is kept by its file layer).
+missing_folder="missing/: cannot make the file that replaces missing/out: No such file or directory"
+$windows && missing_folder="missing/out: No such file or directory"
+expect_failure "-o in a missing folder" 1 "quelvaro-cli: $missing_folder"
 run -H H rows -o rows/out
 expect_failure "-o under a file" 1 "quelvaro-cli: rows/out: Not a directory"
 run -H H rows -o loop1
@@ -172,6 +177,35 @@ stdin=with-nul run -H H -o target
 expect_failure "NUL in standard input" 1 \
   "quelvaro-cli: standard input: not a text file: NUL byte at offset 4"
 
+# When an input fails, standard output keeps what was whole before the
+# fault: every earlier input, and the failing input's whole rows. It ends at
+# a row's end, then comes the message.
+bytes 'a,1\r\nb,"2\r\n' >unclosed
+bytes 'x\r\ny\xffz\r\n' >not-utf8
+yes 'row,"1,2"' | head -n 100000 >many
+files+=(unclosed not-utf8 many)
+# arguments (split by ,) | output | message
+keep_cases=(
+  '--csv,-H,h,rows,unclosed|h\r\na\r\nh\r\nb\r\nh\r\na,1\r\n|unclosed: a quoted field is not closed at the end; its record begins on line 2'
+  '-H,H,rows,with-nul|H\r\na\r\nH\r\nb\r\nH\r\na\r\n|with-nul: not a text file: NUL byte at offset 4'
+  '-n,1,rows,with-nul|a\r\nb\r\n|with-nul: not a text file: NUL byte at offset 4'
+  '-H,名,rows,not-utf8|名\r\na\r\n名\r\nb\r\n名\r\nx\r\n|not-utf8: not UTF-8 at offset 4, unlike the heading; name the input'"'"'s encoding with --encoding, such as --encoding cp1252'
+)
+for case in "${keep_cases[@]}"; do
+  IFS='|' read -r arguments result message <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  run "${arguments[@]}"
+  expect_status "${arguments[*]}" 1
+  expect_out "${arguments[*]}" "$result"
+  expect_err "${arguments[*]}" "quelvaro-cli: $message"
+done
+# Far more than is written at once before the failure: all of it, uncut.
+"$cli" --csv -H h many >expected
+bytes 'h\r\na,1\r\n' >>expected
+run --csv -H h many unclosed
+cmp -s out expected || fail "a large input, then an unclosed quote: $(wc -c <out) bytes written" \
+  "instead of $(wc -c <expected), ending $(tail -c 20 out | od -An -c | tr -s ' ')"
+
 only_linux_from_here "an unreadable file (no POSIX modes; Wine's folder is the tester's own)" \
   "and a full disk (/dev/full is a Linux device)"
 
@@ -191,6 +225,19 @@ if "${as_user[@]}" test -x "$cli"; then
   "${as_user[@]}" "$cli" -f unreadable rows -o target >out 2>err
   status=$?
   expect_failure "unreadable heading file" 1 "quelvaro-cli: unreadable: Permission denied"
+  # A writable file in a folder that is not: the folder is what refuses.
+  mkdir locked
+  bytes 'old\r\n' >locked/target
+  chmod 666 locked/target
+  chmod 555 locked
+  "${as_user[@]}" "$cli" -H H rows -o locked/target >out 2>err
+  status=$?
+  expect_status "-o in a folder not writable" 1
+  expect_err "-o in a folder not writable" \
+    "quelvaro-cli: locked/: cannot make the file that replaces locked/target: Permission denied"
+  [[ "$(cat locked/target)" == $'old\r' ]] || fail "-o in a folder not writable: the file changed"
+  chmod 755 locked
+  rm -r locked
 else
   echo "skipped: the unreadable input (the program is out of nobody's reach)"
 fi

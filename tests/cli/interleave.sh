@@ -87,8 +87,9 @@ bytes 'x\r\ny\r\nz\r\n' >rows
 # arguments (split by ,) | the output, with H and G for the two headings
 big_cases=(
   '-f,big-heading,--every,2,--gap,rows|H\r\nx\r\ny\r\n\r\nH\r\nz\r\n'
-  '-n,1,first,second|H\r\na\r\nH\r\nb\r\nH\r\nc\r\n\xef\xbb\xbfG\r\nd\r\n'
-  '-n,1,--lf,--gap,second,first|\xef\xbb\xbfG\nd\nH\na\n\nH\nb\n\nH\nc\n'
+  '-n,1,first,second|H\r\na\r\nH\r\nb\r\nH\r\nc\r\nG\r\nd\r\n'
+  '--csv,-n,1,first,second|H\r\na\r\nH\r\nb\r\nH\r\nc\r\nG\r\nd\r\n'
+  '-n,1,--lf,--gap,second,first|\xef\xbb\xbfG\nd\n\nH\na\n\nH\nb\n\nH\nc\n'
 )
 for case in "${big_cases[@]}"; do
   IFS='|' read -r arguments result <<<"$case"

@@ -57,10 +57,13 @@ long_first_line() {
 }
 small=10000000
 large=100000000
-at_small=$(long_first_line "$small" | peak "-n 1 over a long first line" -n 1)
-at_large=$(long_first_line "$large" | peak "-n 1 over a long first line" -n 1)
-echo "-n 1 over a long first line: peak $at_small KiB for $small bytes, $at_large KiB for $large"
-((at_large - at_small <= heading_percent * (large - small) / 100 / 1024 + margin)) ||
-  fail "-n 1 over a long first line: peak memory grew from $at_small to $at_large KiB"
+for records in "" --csv; do
+  name="-n 1 $records over a long first line"
+  at_small=$(long_first_line "$small" | peak "$name" -n 1 $records)
+  at_large=$(long_first_line "$large" | peak "$name" -n 1 $records)
+  echo "$name: peak $at_small KiB for $small bytes, $at_large KiB for $large"
+  ((at_large - at_small <= heading_percent * (large - small) / 100 / 1024 + margin)) ||
+    fail "$name: peak memory grew from $at_small to $at_large KiB"
+done
 
 finish

@@ -21,7 +21,7 @@ cases=(
   '-H,H,--lf,--every,3,--gap,rows|H\na\nb\nc\n\nH\nd\ne\n'
   '-n,1,pay1|Name\tPay\r\nann\t1\r\nName\tPay\r\nbob\t2\r\n'
   '-n,1,pay1,pay2|Name\tPay\r\nann\t1\r\nName\tPay\r\nbob\t2\r\nName\tPay\r\nzoe\t3\r\n'
-  '-n,1,--gap,pay1,pay2|Name\tPay\r\nann\t1\r\n\r\nName\tPay\r\nbob\t2\r\nName\tPay\r\nzoe\t3\r\n'
+  '-n,1,--gap,pay1,pay2|Name\tPay\r\nann\t1\r\n\r\nName\tPay\r\nbob\t2\r\n\r\nName\tPay\r\nzoe\t3\r\n'
   '-n,2,rows|a\r\nb\r\nc\r\na\r\nb\r\nd\r\na\r\nb\r\ne\r\n'
   '-n,2,--lf,rows|a\nb\nc\na\nb\nd\na\nb\ne\n'
   '-n,2,--every,2,--gap,rows|a\r\nb\r\nc\r\nd\r\n\r\na\r\nb\r\ne\r\n'
@@ -107,19 +107,20 @@ bytes ' Name\tPay\r\n' >heading
 stdin=heading run -f - pay2
 expect_out "-f -" 'Name\tPay\r\nName\tPay\r\nName\tPay\r\nzoe\t3\r\n'
 
-# A byte order mark starts its input's output once and is never part of a
-# heading or a row; an input holding only the mark has no rows.
+# A byte order mark is kept only where the output starts (a later input's
+# is left out), and is never part of a heading or a row; an input holding
+# only the mark has no rows.
 bytes '\xef\xbb\xbfName\r\nann\r\nbob' >bom1
 bytes '\xef\xbb\xbfName\r\nzoe\r\n' >bom2
 bytes '\xef\xbb\xbf' >bom-only
 # arguments (split by ,) | result
 bom_cases=(
   '-H,H,bom1|\xef\xbb\xbfH\r\nName\r\nH\r\nann\r\nH\r\nbob\r\n'
-  '-n,1,bom1,bom2|\xef\xbb\xbfName\r\nann\r\nName\r\nbob\r\n\xef\xbb\xbfName\r\nzoe\r\n'
-  '-n,1,--every,2,--gap,--lf,bom1,pay2|\xef\xbb\xbfName\nann\nbob\nName\tPay\nzoe\t3\n'
+  '-n,1,bom1,bom2|\xef\xbb\xbfName\r\nann\r\nName\r\nbob\r\nName\r\nzoe\r\n'
+  '-n,1,--every,2,--gap,--lf,bom1,pay2|\xef\xbb\xbfName\nann\nbob\n\nName\tPay\nzoe\t3\n'
   '-H,H,bom-only,pay2,bom-only|H\r\nName\tPay\r\nH\r\nzoe\t3\r\n'
   '-n,1,bom2,bom-only|\xef\xbb\xbfName\r\nzoe\r\n'
-  '-H,H,pay2,bom1|H\r\nName\tPay\r\nH\r\nzoe\t3\r\n\xef\xbb\xbfH\r\nName\r\nH\r\nann\r\nH\r\nbob\r\n'
+  '-H,H,pay2,bom1|H\r\nName\tPay\r\nH\r\nzoe\t3\r\nH\r\nName\r\nH\r\nann\r\nH\r\nbob\r\n'
 )
 expect_results "${bom_cases[@]}"
 
@@ -136,5 +137,11 @@ for help in -h --help; do
     grep -qE "^ .*quelvaro-cli( .*)? $option( |$)" out || fail "$help: no example of $option"
   done
 done
+
+# The manual page, made from --help beside the program, keeps its CJK example.
+page=$(dirname "$cli")/quelvaro-cli.1.gz
+if [[ -f $page ]]; then
+  zcat "$page" | grep -q "工资表.csv" || fail "the manual page lost the CJK of its --encoding example"
+fi
 
 finish

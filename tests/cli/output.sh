@@ -160,4 +160,11 @@ expect_status "over the file size limit" $((128 + $(kill -l XFSZ)))
 [[ "$(cat target)" == $'old\r' ]] || fail "over the file size limit: the -o file changed"
 expect_files "over the file size limit" pay same target real link rows
 
+# -o - is standard output, as - is standard input.
+run -H H rows -o -
+expect_status "-o -" 0
+"$cli" -H H rows >expected
+cmp -s out expected || fail "-o -: wrote another output than plain standard output"
+[[ -e ./- ]] && fail "-o -: made a file named -"
+
 finish

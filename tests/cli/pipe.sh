@@ -16,23 +16,54 @@ for mode in default ignored; do
   [[ ${statuses[0]} -eq $pipe_status ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
 done
 
-# An input that pauses (tail -f log | quelvaro-cli) gets what is ready
-# written before the program waits for more.
+# An input that pauses (tail -f log | quelvaro-cli) gets its whole rows
+# written before the program waits for more; the row in progress waits for
+# its end, so that the output never ends inside a row. A start of one or two
+# bytes is not held to see whether a byte order mark follows.
+# first piece | written while the input waits | the rest | written in the end
+paused_cases=(
+  'a\r\nb|H\r\na\r\n|\r\n|H\r\na\r\nH\r\nb\r\n'
+  'a\n|H\r\na\r\n|b|H\r\na\r\nH\r\nb\r\n'
+  '\n|H\r\n\r\n||H\r\n\r\n'
+  'a\r|H\r\na\r\n|\nb\r|H\r\na\r\nH\r\nb\r\n'
+  '\xef\xbb\xbfa\n|\xef\xbb\xbfH\r\na\r\n||\xef\xbb\xbfH\r\na\r\n'
+)
 mkfifo feed
+for case in "${paused_cases[@]}"; do
+  IFS='|' read -r first waiting rest end <<<"$case"
+  "$cli" -H H <feed >out 2>err &
+  pid=$!
+  exec 3>feed
+  bytes "$first" >&3
+  bytes "$waiting" >expected
+  for ((i = 0; i < 2000; i++)); do
+    cmp -s out expected && break
+    sleep 0.05
+  done
+  cmp -s out expected ||
+    fail "$first, paused: wrote '$(od -An -c out | tr -s ' ')' while it waited"
+  bytes "$rest" >&3
+  exec 3>&-
+  wait "$pid"
+  expect_out "$first, paused, once it ends" "$end"
+done
+
+# A writer that never pauses, a row every two milliseconds, gets its rows
+# written while it goes on (for a minute at most).
+: >out
 "$cli" -H H <feed >out 2>err &
 pid=$!
-exec 3>feed
-bytes 'a\r\nb' >&3
-bytes 'H\r\na\r\nH\r\nb' >expected
-for ((i = 0; i < 2000; i++)); do
-  cmp -s out expected && break
-  sleep 0.05
-done
-cmp -s out expected || fail "a paused input: wrote '$(od -An -c out | tr -s ' ')' while it waited"
-bytes '\r\n' >&3
-exec 3>&-
+python3 - <<'WRITER' || fail "a steady trickle of rows: nothing written while they came"
+import os, sys, time
+with open("feed", "wb", buffering=0) as feed:
+    for row in range(30000):
+        feed.write(b"row %d\r\n" % row)
+        if os.path.getsize("out") > 0:
+            sys.exit(0)
+        time.sleep(0.002)
+sys.exit(1)
+WRITER
 wait "$pid"
-expect_out "a paused input, once it ends" 'H\r\na\r\nH\r\nb\r\n'
 rm feed
 
 finish

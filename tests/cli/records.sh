@@ -10,6 +10,11 @@ bytes '"a"b\nc,d""\ne,"f""\ng"h\n,,\n""\n' >quotes.csv
 bytes '姓名,"备注\r\n第二行"\r\n张三,"一\n二"\r\n' >cjk.csv
 bytes '"H1\n",x\r\n"H2"\r\nann,1\r\n' >two-header-records.csv
 bytes '"only\r\nheading"\r\n' >only-heading.csv
+# A heading file whose first and last cells are empty, then blank lines.
+bytes '\tName\tPay\t\r\n\r\n  \r\n' >edge-heading.tsv
+bytes '1\tann\t5\tx\r\n' >edge.tsv
+bytes '\r\n"Name\r\nfull",Pay\r\n\r\n' >quoted-heading.csv
+bytes '"Name\r\nfull",Pay\r\nann,1\r\n' >quoted-first.csv
 
 # arguments (split by ,) | result
 cases=(
@@ -20,9 +25,17 @@ cases=(
   '--csv,-n,1,bom.csv|\xef\xbb\xbf"Name\nfull",Pay\r\nann,1\r\n'
   '--csv,-H,H,quotes.csv|H\r\n"a"b\r\nH\r\nc,d""\r\nH\r\ne,"f""\ng"h\r\nH\r\n,,\r\nH\r\n""\r\n'
   '--csv,-n,1,cjk.csv|姓名,"备注\r\n第二行"\r\n张三,"一\n二"\r\n'
-  '--csv,-n,2,--every,2,--gap,--lf,two-header-records.csv,quotes.csv|"H1\n",x\n"H2"\nann,1\n"a"b\nc,d""\ne,"f""\ng"h\n,,\n\n"a"b\nc,d""\n""\n'
-  '--csv,-H,H,--every,2,--gap,pay.csv,cjk.csv|H\r\nName,Note,Pay\r\nAnn,"two\nlines",100\r\nH\r\n姓名,"备注\r\n第二行"\r\n张三,"一\n二"\r\n'
+  '--csv,-n,2,--every,2,--gap,--lf,two-header-records.csv,quotes.csv|"H1\n",x\n"H2"\nann,1\n\n"a"b\nc,d""\ne,"f""\ng"h\n,,\n\n"a"b\nc,d""\n""\n'
+  '--csv,-H,H,--every,2,--gap,pay.csv,cjk.csv|H\r\nName,Note,Pay\r\nAnn,"two\nlines",100\r\n\r\nH\r\n姓名,"备注\r\n第二行"\r\n张三,"一\n二"\r\n'
   '--csv,-n,1,only-heading.csv,pay.csv|Name,Note,Pay\r\nAnn,"two\nlines",100\r\n'
+  # The cells of a heading file stay in their columns, empty edge ones too.
+  '--tsv,-f,edge-heading.tsv,edge.tsv|\tName\tPay\t\r\n1\tann\t5\tx\r\n'
+  '-f,edge-heading.tsv,edge.tsv|Name\tPay\r\n1\tann\t5\tx\r\n'
+  # A break inside a quoted heading cell is data, from every source.
+  '--csv,--lf,-f,quoted-heading.csv,edge.tsv|"Name\r\nfull",Pay\n1\tann\t5\tx\n'
+  '--csv,--lf,-n,1,quoted-first.csv|"Name\r\nfull",Pay\nann,1\n'
+  # Only the output's start carries a byte order mark.
+  '--csv,-n,1,bom.csv,bom.csv|\xef\xbb\xbf"Name\nfull",Pay\r\nann,1\r\n"Name\nfull",Pay\r\nann,1\r\n'
   # Without a record option a quote is an ordinary character, as before.
   '-n,1,--lf,pay.csv|Name,Note,Pay\nAnn,"two\nName,Note,Pay\nlines",100\n'
 )

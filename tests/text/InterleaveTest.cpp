@@ -151,6 +151,9 @@ TEST(InterleaveStreamTest, LaysOutGroupsGapsAndBreaks) {
   lf.every = 1;
   EXPECT_EQ(Stream("a\r\nb", "H", {1}, lf), "H\na\n\nH\nb\n");
   EXPECT_EQ(Stream("", "H", {1}, gaps), "");
+  InterleaveLayout later = gaps;
+  later.groupsBefore = true;
+  EXPECT_EQ(Stream("a\nb\nc\n", "H", {3}, later), "\r\nH\r\na\r\nb\r\n\r\nH\r\nc\r\n");
 }
 
 TEST(InterleaveStreamTest, TakesItsHeadingFromTheFirstLines) {
@@ -164,6 +167,31 @@ TEST(InterleaveStreamTest, TakesItsHeadingFromTheFirstLines) {
   EXPECT_EQ(stream.Heading(), "Name\tPay\r\nUnit\t$");
   EXPECT_EQ(out, "Name\tPay\r\nUnit\t$\r\nann\t1\r\nName\tPay\r\nUnit\t$\r\nbob\t2\r\n");
   EXPECT_EQ(stream.Rows(), 2u);
+}
+
+// Each call tells how far its output holds whole rows; the row in progress,
+// heading and all, and a record cut off inside quotes are not among them.
+TEST(InterleaveStreamTest, TellsWhereTheWholeRowsEnd) {
+  InterleaveLayout csv;
+  csv.recordDelimiter = ',';
+  InterleaveStream<char> stream("H", csv);
+  std::string out;
+  stream.Feed("a\r\nb", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), 6u);
+  stream.Feed("c", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), std::nullopt);
+  stream.Feed("\r", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), out.size());
+  stream.Feed("\nd,\"e\r\n", out);
+  EXPECT_EQ(stream.WholeRowsEnd(), std::nullopt);
+  stream.Finish(out);
+  EXPECT_EQ(stream.WholeRowsEnd(), std::nullopt);
+  EXPECT_EQ(out.substr(0, 13), "H\r\na\r\nH\r\nbc\r\n");
+  InterleaveStream<char> last("H");
+  out.clear();
+  last.Feed("a\r\nb", out);
+  last.Finish(out);
+  EXPECT_EQ(last.WholeRowsEnd(), out.size());
 }
 
 TEST(InterleaveStreamTest, RejectsGroupsOfNoRows) {

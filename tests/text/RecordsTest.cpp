@@ -148,6 +148,55 @@ TEST(RecordStreamTest, MatchesThePlainReadingOnRandomInputs) {
   }
 }
 
+// In Big5, GBK and Shift_JIS the second byte of a character can be the
+// delimiter; only a delimiter that is a character of its own starts a field.
+struct DoubleByteCase {
+  std::string text;
+  char delimiter;
+  ByteCharacters characters;
+  std::vector<std::string> records;
+};
+
+TEST(RecordStreamTest, FindsDelimitersOnlyBetweenCharacters) {
+  constexpr auto kPairs = ByteCharacters::kLead81ToFE;
+  constexpr auto kSjis = ByteCharacters::kShiftJis;
+  const std::vector<DoubleByteCase> cases = {
+      // Big5 四 is A5 7C: the quote after it is ordinary (四"|螢幕).
+      {"\xA5\x7C\"|\xBF\xC3\xB9\xF5\n", '|', kPairs, {"\xA5\x7C\"|\xBF\xC3\xB9\xF5"}},
+      {"\xA5\x7C|\"q\nr\"\nz", '|', kPairs, {"\xA5\x7C|\"q\nr\"", "z"}},
+      {"a|\"x\ny\"|\xA5\x7C\nb|\xA5\x7C\xA5\x7C\"c\n",
+       '|',
+       kPairs,
+       {"a|\"x\ny\"|\xA5\x7C", "b|\xA5\x7C\xA5\x7C\"c"}},
+      // GBK 0x81 0x40 ends in @.
+      {"\x81\x40\"a\nb", '@', kPairs, {"\x81\x40\"a", "b"}},
+      // Shift_JIS ソ is 83 5C; B1 is a katakana of one byte.
+      {"\x83\\\"m\nn", '\\', kSjis, {"\x83\\\"m", "n"}},
+      {"\xB1|\"k\nl\"\n", '|', kSjis, {"\xB1|\"k\nl\""}},
+      // A comma is never half of a character.
+      {"\xA5,\"s\nt\"\n", ',', kPairs, {"\xA5,\"s\nt\""}},
+  };
+  for (const auto& c : cases) {
+    const auto whole = SplitRecords<char>(c.text, c.delimiter, c.characters);
+    EXPECT_EQ(whole.records, c.records) << testing::PrintToString(c.text);
+    EXPECT_EQ(whole.unclosedAt, std::nullopt) << testing::PrintToString(c.text);
+    std::string expected;
+    for (const auto& record : c.records) expected += "H\r\n" + record + "\r\n";
+    InterleaveLayout layout = Records(c.delimiter);
+    layout.characters = c.characters;
+    for (std::size_t cut = 1; cut <= c.text.size(); ++cut)
+      EXPECT_EQ(Stream(c.text, "H", {cut, 1, 2}, layout), expected)
+          << testing::PrintToString(c.text) << " cut at " << cut;
+  }
+}
+
+TEST(TrimRecordTextTest, KeepsTheCellsAtTheEdges) {
+  EXPECT_EQ(TrimRecordText<char>("\tName\tPay\t\r\n\r\n", '\t'), "\tName\tPay\t");
+  EXPECT_EQ(TrimRecordText<char>(" \r\n\n ,a, \r\n  \n", ','), " ,a, ");
+  EXPECT_EQ(TrimRecordText<char>("\"a\r\nb\",c\n", ','), "\"a\r\nb\",c");
+  EXPECT_EQ(TrimRecordText<char>(" \r\n\t", ','), "");
+}
+
 TEST(RecordStreamTest, ReadsUtf16UnitsAlike) {
   const std::u16string source = u"\"\xD83D\xDE00\n\x0D22\",\x2022\n\"\"\"\r\n";
   const auto records = SplitRecords<char16_t>(source, u',');
