@@ -307,7 +307,8 @@ void Run(const Options& options) {
       .name = options.encoding,
       .mustBeUtf8 = options.heading && options.encoding == kUtf8 && HasNonAscii(heading),
       .mustNotBeUtf8 = options.heading && options.encoding != kUtf8 && HasNonAscii(heading)};
-  Output output = options.output ? Output(*options.output) : Output();
+  Output output =
+      options.output ? Output(*options.output) : Output(*FindEncoding(options.encoding));
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;
