@@ -12,6 +12,8 @@
 
 namespace quelvaro::cli {
 
+struct Encoding;
+
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the program
 // opens takes the number of a closed one (the -o temporary file read as
 // standard input). A closed one is opened on /dev/null the other way round,
@@ -72,7 +74,9 @@ std::string ReadFileUpTo(const std::string& path, std::size_t limit);
 // /dev/fd/N) is written directly.
 class Output {
  public:
-  Output();  // standard output
+  // Standard output, whose rows are in `encoding`. Windows writes them to a
+  // console as the characters they are; elsewhere they go out as bytes.
+  explicit Output(const Encoding& encoding);
   explicit Output(const std::string& path);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;

@@ -132,18 +132,7 @@ holds anything but ASCII, an input that is not valid in the encoding named is
 refused, rather than mixing two encodings in one output. In gbk, big5,
 shift_jis and euc-kr, records and breaks are found between characters only.
 
-Examples:
-  -H, --heading        quelvaro-cli -H $'Name\tPay' pay.tsv
-  -f, --heading-file   quelvaro-cli -f heading.txt pay.tsv > slips.txt
-  -n, --header-lines   quelvaro-cli -n 1 pay.tsv march.tsv
-      --csv            quelvaro-cli --csv -n 1 pay.csv march.csv
-      --tsv            quelvaro-cli --tsv -n 1 pay.txt
-      --delimiter      quelvaro-cli --delimiter ';' -n 1 pay.csv
-      --every          quelvaro-cli --csv -n 1 --every 5 pay.csv
-      --gap            quelvaro-cli --csv -n 1 --gap pay.csv
-      --lf             export-rows | quelvaro-cli -H 'Name,Pay' --lf | lpr
-      --encoding       quelvaro-cli -H '姓名,工资' --encoding gbk 工资表.csv
-  -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv
+EXAMPLES
 
 -o FILE writes a new file beside FILE and renames it over FILE, so a hard link
 to FILE under another name keeps the old text. -o - is standard output.
@@ -219,8 +208,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                        "Print the version and exit");
   std::string footer = kExamples;
   footer.replace(footer.find("ENCODINGS"), 9, Wrapped(EncodingNames(), "  ", 78));
+  footer.replace(footer.find("EXAMPLES"), 8, HelpExamples());
   app.footer(footer);
   app.set_help_flag("-h,--help", "Print this help and exit");
+  // Options are GNU style everywhere: on Windows too, an argument that starts
+  // with a slash is a path.
+  app.allow_windows_style_options(false);
   app.get_formatter()->column_width(26);
 
   app.add_option("-H,--heading", options.heading, "The heading, used exactly as given")

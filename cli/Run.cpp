@@ -447,7 +447,8 @@ void Run(const Options& options) {
       .mustBeChecked = given && HasNonAscii(heading),
       .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
   // As an input "-" is standard input, so as the output it is standard output.
-  Output output = options.output && *options.output != "-" ? Output(*options.output) : Output();
+  Output output =
+      options.output && *options.output != "-" ? Output(*options.output) : Output(named);
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
   BackgroundWriter writer(output);
   Buffers buffers;

@@ -14,4 +14,7 @@ void SayError(std::string_view line);
 // Writes text (help, version) to standard output; false when that failed.
 bool SayOut(std::string_view text);
 
+// The help's examples, quoted for the shell the system's users type into.
+std::string_view HelpExamples();
+
 }  // namespace quelvaro::cli

@@ -10,27 +10,29 @@ else()
 endif()
 set(QUELVARO_WINDOWS_PACKAGE_NAME quelvaro-${PROJECT_VERSION}-win${bits})
 
-# program, description (what Task Manager shows), its lines in the read-me
-set(program_table
-    quelvaro "Quelvaro"
-    "quelvaro.exe      the window: start it with a double click."
-    "quelvaro.exe      窗口程序，双击即可运行。"
-    quelvaro-cli "Quelvaro command line"
-    "quelvaro-cli.exe  the same for files and pipelines; `quelvaro-cli.exe --help` in a\n                  Command Prompt tells how."
+# program, description (what Task Manager shows)
+set(program_table quelvaro "Quelvaro" quelvaro-cli "Quelvaro command line")
+# Each program's lines in the read-me, in English and in Chinese. They are no
+# items of the table, where a ";" in them would end the item.
+set(readme_en_quelvaro "quelvaro.exe      the window: start it with a double click.")
+set(readme_zh_quelvaro "quelvaro.exe      窗口程序，双击即可运行。")
+set(readme_en_quelvaro-cli
+    "quelvaro-cli.exe  the same for files and pipelines; `quelvaro-cli.exe --help` in a\n                  Command Prompt tells how.")
+set(readme_zh_quelvaro-cli
     "quelvaro-cli.exe  命令行程序，用于文件和管道；在命令提示符中运行\n                  quelvaro-cli.exe --help 查看用法。")
 
 set(QUELVARO_WINDOWS_PROGRAMS "")
 set(program_lines_en "")
 set(program_lines_zh "")
 while(program_table)
-  list(POP_FRONT program_table program description line_en line_zh)
+  list(POP_FRONT program_table program description)
   if(NOT TARGET ${program})
     continue()
   endif()
   list(APPEND QUELVARO_WINDOWS_PROGRAMS ${program})
   set(QUELVARO_DESCRIPTION_${program} ${description})
-  string(APPEND program_lines_en "${line_en}\n")
-  string(APPEND program_lines_zh "${line_zh}\n")
+  string(APPEND program_lines_en "${readme_en_${program}}\n")
+  string(APPEND program_lines_zh "${readme_zh_${program}}\n")
   set(rc ${PROJECT_BINARY_DIR}/res/${program}-version.rc)
   configure_file(${PROJECT_SOURCE_DIR}/res/version.rc.in ${rc} @ONLY)
   target_sources(${program} PRIVATE ${rc})
@@ -81,9 +83,13 @@ endif()
 set(installer_name ${QUELVARO_WINDOWS_PACKAGE_NAME}-setup.exe)
 set(install_files "")
 set(uninstall_files "")
+set(in_use_checks "")
 foreach(file IN LISTS shipped)
   string(APPEND install_files "  File \"files\\${file}\"\n")
   string(APPEND uninstall_files "  Delete \"$INSTDIR\\${file}\"\n")
+  if(file MATCHES "\\.exe$")
+    string(APPEND in_use_checks "  !insertmacro WaitUntilClosed \"$INSTDIR\\${file}\"\n")
+  endif()
 endforeach()
 set(nsi ${PROJECT_BINARY_DIR}/package/installer.nsi)
 configure_file(${PROJECT_SOURCE_DIR}/res/installer.nsi.in ${nsi} @ONLY)

@@ -186,7 +186,8 @@ bool InputPauses(int fd, int milliseconds) {
   return got == 0;
 }
 
-Output::Output() : fd_(STDOUT_FILENO), name_("standard output") {}
+// A terminal reads the bytes in its own locale's encoding.
+Output::Output(const Encoding& /*encoding*/) : fd_(STDOUT_FILENO), name_("standard output") {}
 
 Output::Output(const std::string& path) : name_(path) {
   std::string target = path;

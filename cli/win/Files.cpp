@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
+#include "Console.h"
+#include "Encoding.h"
 #include "Unicode.h"
 
 namespace quelvaro::cli {
@@ -290,7 +293,19 @@ bool InputPauses(int fd, int milliseconds) {
   }
 }
 
-Output::Output() : fd_(kStdout), name_("standard output") {}
+namespace {
+
+// Standard output's console, when it is one: the console reads bytes in its
+// own code page, not the rows' encoding, so it gets the rows' characters.
+std::optional<ConsoleWriter> gConsole;
+
+bool ToConsole(int fd) { return gConsole && fd == kStdout; }
+
+}  // namespace
+
+Output::Output(const Encoding& encoding) : fd_(kStdout), name_("standard output") {
+  if (IsConsole(HandleOf(kStdout))) gConsole.emplace(HandleOf(kStdout), encoding.codePage);
+}
 
 Output::Output(const std::string& path) : name_(path) {
   const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
@@ -345,6 +360,10 @@ void Output::CheckNotInput(const std::string& path) const {
 }
 
 void Output::Write(std::string_view data) {
+  if (ToConsole(fd_.Get())) {
+    if (!gConsole->Write(data)) throw RunError(name_, Cause(name_, GetLastError()));
+    return;
+  }
   const HANDLE handle = HandleOf(fd_.Get());
   while (!data.empty()) {
     DWORD put = 0;
@@ -364,6 +383,8 @@ void Output::Write(std::string_view data) {
 }
 
 void Output::Commit() {
+  if (ToConsole(fd_.Get()) && !gConsole->Finish())
+    throw RunError(name_, Cause(name_, GetLastError()));
   if (tempPath_.empty()) return;
   const int fd = fd_.Release();
   const bool flushed = FlushFileBuffers(HandleOf(fd));

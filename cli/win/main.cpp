@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) arguments.push_back(quelvaro::cli::Narrow(argv[i]));
+  // /? asks for the help, as with any Windows command; no file is named
+  // "?", which Windows does not allow in a name. After "--" it is an input.
+  const auto end = std::ranges::find(arguments, "--");
+  std::ranges::replace(arguments.begin(), end, std::string("/?"), std::string("--help"));
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);

@@ -85,4 +85,69 @@ rm feed
 [[ "$(cat target)" == $'old\r' ]] || fail "Ctrl+C: the -o file changed"
 expect_files "Ctrl+C" binary 文件夹 工资表.csv rows target
 
+# /? shows the help; any other argument that starts with a slash is a path.
+run /?
+expect_status "/?" 0
+grep -q 'Usage:' out || fail "/? does not show the help: $(head -c 200 out err)"
+bytes 'r\r\n' >rows
+run -H H "$PWD/rows"
+expect_out "a path that starts with /" 'H\r\nr\r\n'
+run -H H /h
+expect_err "/h, a path" "quelvaro-cli: /h: No such file or directory"
+
+# Every example of the help runs in Command Prompt as it is written there,
+# one batch file each. Wine's Command Prompt reads a batch file in its own
+# code page, not UTF-8: the example in Chinese is left out.
+"$cli" --help >help 2>&1
+mkdir examples
+(
+  cd examples || exit 1
+  bytes 'Name,Pay\r\nAnn,10\r\n' >pay.csv
+  bytes 'Name\tPay\r\nAnn\t10\r\n' >pay.tsv
+  cp pay.csv march.csv
+  cp pay.tsv march.tsv
+  cp pay.tsv pay.txt
+  bytes 'Name\tPay\r\n' >heading.txt
+  bytes '@type pay.csv\r\n' >export-rows.cmd
+  cp "$cli_exe" quelvaro-cli.exe
+  sed -n '/^Examples/,/^$/p' ../help |
+    grep -oE '(export-rows \| )?quelvaro-cli .*' | grep -v '[^ -~]' >examples
+  [[ $(wc -l <examples) -ge 10 ]] || fail "the help shows $(wc -l <examples) examples"
+  grep -qE "\\\$'|'|lpr" examples && fail "the help's examples quote as a POSIX shell does"
+  while read -r example; do
+    printf '@%s\r\n' "$example" >example.cmd
+    "${runner[@]}" cmd /c example.cmd </dev/null >example.out 2>&1 ||
+      fail "in Command Prompt, $example: $(head -c 300 example.out)"
+  done <examples
+)
+grep -q -- '-f heading.txt' help && grep -q -- '-n 1' help && grep -q TAB help ||
+  fail "the help does not say how to get a TAB into a heading in Command Prompt"
+
+# Rows written to a console are its characters, whatever its code page; Wine
+# hands them on to the terminal in UTF-8. Each row is shorter than the
+# console's width, which Wine's console would break. Wine's console shows no
+# character beyond U+FFFF.
+# code page | arguments (split by ,) | rows | what the terminal shows
+bytes '张三\r\n' >utf8
+bytes '\xd5\xc5\xc8\xfd\r\n' >gbk
+awk 'BEGIN { for (i = 1; i <= 60000; i++) printf "张三李四王五%d\r\n", i }' >many
+awk 'BEGIN { for (i = 1; i <= 60000; i++) printf "h\n张三李四王五%d\n", i }' >many-shown
+console_cases=(
+  '437|-H,h,utf8|h\n张三\n'
+  '936|-H,h,utf8|h\n张三\n'
+  '437|-H,h,--encoding,gbk,gbk|h\n张三\n'
+  '437|-H,h,many|many-shown'
+)
+for case in "${console_cases[@]}"; do
+  IFS='|' read -r code_page arguments shown <<<"$case"
+  [[ -f $shown ]] && cp "$shown" expected || bytes "$shown" >expected
+  printf '@chcp %s >nul\r\n@"%s" %s\r\n' "$code_page" "$("${runner[@]}" winepath -w "$cli_exe" \
+    </dev/null 2>/dev/null | tr -d '\r')" "${arguments//,/ }" >console.cmd
+  timeout 300 script -qec "$(printf '%q ' "${runner[@]}") cmd /c console.cmd" /dev/null \
+    </dev/null >terminal 2>&1
+  sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' terminal | tr -d '\r' >shown
+  cmp -s expected shown ||
+    fail "a console at code page $code_page, ${arguments//,/ }: shows $(head -c 100 shown | od -An -c)"
+done
+
 finish

@@ -41,7 +41,9 @@ then
   exit 77
 fi
 
-# $cli becomes a script outside the test folder that runs the program.
+# $cli becomes a script outside the test folder that runs the program;
+# $cli_exe stays the program itself.
+cli_exe=$cli
 wrapper_dir=$(mktemp -d)
 trap 'rm -rf "$work" "$wrapper_dir"' EXIT
 printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$(printf '%q ' "${runner[@]}")" "$cli" \

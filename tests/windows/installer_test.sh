@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer, silently, as the current user: it installs the programs,
 # the Start-menu entry and the entry under Apps; the entry opens the window;
-# the uninstaller, silently too, leaves nothing behind.
+# the uninstaller, silently too, leaves nothing behind, and refuses to start
+# while Quelvaro runs.
 # Usage: installer_test.sh EMULATOR INSTALLER VERSION FILES_DIR
 # FILES_DIR holds the files the installer should install.
 source "$(dirname "$0")/lib.sh"
@@ -57,6 +58,11 @@ done
 [[ -f "$shortcut" ]] || fail "no Start-menu entry"
 registered DisplayVersion | grep -q "$version" || fail "not listed under Apps with version $version"
 registered QuietUninstallString | grep -q 'Uninstall.exe" /S' || fail "no quiet uninstall command"
+# Apps shows the size of the program folder, in KiB.
+size=$(registered EstimatedSize | grep -o '0x[0-9a-fA-F]*')
+folder_size=$(du -sk --apparent-size "$instdir" | cut -f1)
+[[ -n $size ]] && (($(printf '%d' "$size") >= folder_size - 8 && $(printf '%d' "$size") <= folder_size + 8)) ||
+  fail "Apps shows a size of ${size:-nothing}, not the folder's $folder_size KiB"
 
 if [[ -f "$instdir/quelvaro-cli.exe" ]]; then
   "$wine" "$instdir/quelvaro-cli.exe" --version </dev/null 2>&1 | strip_cr >out
@@ -70,6 +76,15 @@ window_gone() { ! window_shown; }
 "$wine" start "$("$wine" winepath -w "$shortcut" </dev/null 2>/dev/null | strip_cr)" \
   </dev/null >window.log 2>&1
 if wait_until 600 window_shown; then
+  # While Quelvaro runs, Windows keeps its file: the uninstaller, run in
+  # place so that its exit status is its own, fails and removes nothing.
+  installed=$(ls -A "$instdir")
+  "$wine" "$instdir/Uninstall.exe" /S "_?=$("$wine" winepath -w "$instdir" </dev/null 2>/dev/null |
+    strip_cr)" </dev/null >>uninstall.log 2>&1 && fail "the uninstaller succeeded while Quelvaro ran"
+  [[ $(ls -A "$instdir") == "$installed" ]] ||
+    fail "the uninstaller removed files while Quelvaro ran: $(ls -A "$instdir")"
+  [[ -f "$shortcut" && -n "$(registered DisplayName)" ]] ||
+    fail "the uninstaller removed the Start-menu entry or the entry under Apps while Quelvaro ran"
   "$wine" taskkill /im quelvaro.exe </dev/null >>window.log 2>&1
   wait_until 300 window_gone || fail "the window did not close when asked to"
 else

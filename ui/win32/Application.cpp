@@ -7,21 +7,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "Clipboard.h"
 #include "Unit1.h"
 
 namespace {
 
 TApplication application;
 
-// The program's file name without its folder and extension, which is what the
-// error box shows as the program's name.
+// The program's name as the error box shows it: the main window's caption.
 std::wstring ProgramName() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring name(path);
-  name.erase(0, name.find_last_of(L"\\/") + 1);
-  if (const std::size_t dot = name.find_last_of(L'.'); dot != std::wstring::npos) name.erase(dot);
-  return name;
+  const HWND window = Form1 != nullptr ? Form1->Handle() : nullptr;
+  std::wstring name(window != nullptr ? GetWindowTextLengthW(window) + 1 : 0, L'\0');
+  if (!name.empty())
+    name.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, name.data(), static_cast<int>(name.size()))));
+  return name.empty() ? L"Quelvaro" : name;
 }
 
 }  // namespace
@@ -41,6 +41,7 @@ int TApplication::Run(int showCommand) {
   UpdateWindow(window);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (Form1->HandleKey(message)) continue;
     // Tab and Shift+Tab move between the controls.
     if (IsDialogMessageW(window, &message)) continue;
     TranslateMessage(&message);
@@ -63,6 +64,8 @@ static Cause CauseOfCurrentException() {
     throw;
   } catch (const std::bad_alloc&) {
     return {L"内存不足", L"请减少文本后再试。"};
+  } catch (const TClipboardError&) {
+    return {L"无法使用剪贴板", L"剪贴板可能正被别的程序占用，请稍后再试。"};
   } catch (const std::length_error&) {
     return {L"文本太长", L"请减少文本后再试。"};
   } catch (...) {

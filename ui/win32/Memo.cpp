@@ -2,33 +2,19 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <new>
-#include <stdexcept>
 
 #include "Application.h"
+#include "Clipboard.h"
+#include "WaitCursor.h"
 
 namespace {
 
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
-// The clipboard's plain text, or nothing when it holds none.
-std::u16string ClipboardText(HWND owner) {
-  // Another program may hold the clipboard open for a moment.
-  bool open = false;
-  for (int attempt = 0; attempt < 20 && !(open = OpenClipboard(owner)); ++attempt) Sleep(10);
-  if (!open) return {};
-  std::u16string text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const char16_t*>(GlobalLock(data))) {
-      const std::size_t capacity = GlobalSize(data) / sizeof(char16_t);
-      std::u16string_view all(chars, capacity);
-      text.assign(all.substr(0, std::min(all.find(u'\0'), capacity)));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+// The Paste buttons' caption, which names the command in an error box.
+constexpr wchar_t kPasteCommand[] = L"粘贴";
 
 }  // namespace
 
@@ -65,40 +51,67 @@ std::u16string TMemo::Text() const {
   return text;
 }
 
-void TMemo::SetText(std::u16string_view text) {
-  const std::u16string whole(text);
-  SendMessageW(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(whole.c_str())));
-  // The edit control tells of a failed allocation only by what it holds.
-  if (GetWindowTextLengthW(handle_) != static_cast<int>(whole.size())) throw std::bad_alloc();
+void TMemo::ReplaceText(std::u16string_view text) {
+  SelectAll();
+  ReplaceSelection(text);
+  // The box shows the new text from its start.
+  SendMessageW(handle_, EM_SETSEL, 0, 0);
+  SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
 }
 
-void TMemo::Clear() { SendMessageW(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")); }
-
-void TMemo::Paste() {
-  const std::u16string text = BoxText(ClipboardText(handle_));
-  if (text.empty()) return;
+void TMemo::ReplaceSelection(std::u16string_view text) {
+  const std::u16string whole(text);  // with the NUL the box expects at its end
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                reinterpret_cast<LPARAM>(&end));
-  const int expected =
-      GetWindowTextLengthW(handle_) - static_cast<int>(end - start) + static_cast<int>(text.size());
-  SendMessageW(handle_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(text.c_str())));
+  const int expected = GetWindowTextLengthW(handle_) - static_cast<int>(end - start) +
+                       static_cast<int>(whole.size());
+  // TRUE: Ctrl+Z takes the replacement back.
+  SendMessageW(handle_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(whole.c_str())));
+  // The edit control tells of a failed allocation only by what it holds.
   if (GetWindowTextLengthW(handle_) != expected) throw std::bad_alloc();
+}
+
+std::optional<std::u16string> TMemo::PastedText() const {
+  std::optional<std::u16string> text = ReadClipboardText(handle_);
+  if (text) *text = BoxText(*text);
+  return text;
+}
+
+void TMemo::Paste() {
+  if (const std::optional<std::u16string> text = PastedText()) ReplaceSelection(*text);
 }
 
 void TMemo::SelectAll() { SendMessageW(handle_, EM_SETSEL, 0, -1); }
 
-void TMemo::CopyToClipboard() { SendMessageW(handle_, WM_COPY, 0, 0); }
+void TMemo::CopyToClipboard() {
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  const std::u16string text = Text();
+  start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
+  end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
+  WriteClipboardText(handle_, std::u16string_view(text).substr(start, end - start));
+}
+
+// Every paste into the box, whatever asks for it, is the program's own.
+static bool IsPaste(UINT message, WPARAM wParam) {
+  if (message == WM_PASTE) return true;
+  // The edit control's own Shift+Insert pastes without a WM_PASTE.
+  return message == WM_KEYDOWN && wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 &&
+         GetKeyState(VK_CONTROL) >= 0;
+}
 
 LRESULT CALLBACK TMemo::BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
                                 UINT_PTR /*id*/, DWORD_PTR data) {
-  if (message == WM_PASTE) {
-    // Ctrl+V, Shift+Insert and the box's menu: the same paste as the buttons'.
+  if (IsPaste(message, wParam)) {
     try {
+      const TWaitCursor busy;
       reinterpret_cast<TMemo*>(data)->Paste();
     } catch (...) {
-      TApplication::HandleException();
+      TApplication::HandleException(kPasteCommand);
     }
     return 0;
   }

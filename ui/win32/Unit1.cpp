@@ -1,11 +1,14 @@
 #include "Unit1.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "Application.h"
 #include "Interleave.h"
 #include "Lines.h"
+#include "WaitCursor.h"
 
 TForm1* Form1 = nullptr;
 
@@ -28,6 +31,26 @@ UINT WindowDpi(HWND window) {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   return static_cast<UINT>(dpi);
+}
+
+// The frame kept inside `area`: where it does not fit, it moves in, and
+// where it is larger, it is cut to the area's size.
+RECT KeptInside(const RECT& frame, const RECT& area) {
+  const LONG width = std::min(frame.right - frame.left, area.right - area.left);
+  const LONG height = std::min(frame.bottom - frame.top, area.bottom - area.top);
+  const LONG left = std::clamp(frame.left, area.left, area.right - width);
+  const LONG top = std::clamp(frame.top, area.top, area.bottom - height);
+  return {left, top, left + width, top + height};
+}
+
+// The part of the monitor nearest to `frame` that windows may take: the
+// screen without the taskbar.
+RECT WorkAreaNear(const RECT& frame) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+  return monitor.rcWork;
 }
 
 struct TKind {
@@ -71,17 +94,21 @@ TForm1::TForm1(HINSTANCE instance) : design_(LoadDesign(instance, L"TFORM1")) {
   RegisterWindowClass(instance, WindowProc);
   const TDesignRect& bounds = design_.bounds;
   // The window is made at the design's size and then scaled to the density
-  // of the monitor it opens on.
+  // of the monitor it opens on, within that monitor's work area.
   handle_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, design_.caption.c_str(),
                             WS_OVERLAPPEDWINDOW, bounds.left, bounds.top, bounds.width,
                             bounds.height, nullptr, nullptr, instance, this);
   if (handle_ == nullptr) throw std::runtime_error("cannot create the main window");
   CreateControls(instance);
   const UINT dpi = WindowDpi(handle_);
-  if (dpi != kDesignDpi)
-    SetWindowPos(handle_, nullptr, Scaled(bounds.left, dpi), Scaled(bounds.top, dpi),
-                 Scaled(bounds.width, dpi), Scaled(bounds.height, dpi),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  const int left = Scaled(bounds.left, dpi);
+  const int top = Scaled(bounds.top, dpi);
+  const RECT designed{left, top, left + Scaled(bounds.width, dpi),
+                      top + Scaled(bounds.height, dpi)};
+  // The designed place and size hold while they fit on the screen.
+  const RECT frame = KeptInside(designed, WorkAreaNear(designed));
+  SetWindowPos(handle_, nullptr, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
   Scale(dpi);
 }
 
@@ -199,6 +226,29 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
+bool TForm1::HandleKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  const HWND focus = GetFocus();
+  if (message.wParam == VK_RETURN) {
+    const auto button = std::ranges::find_if(controls_, [focus](const TControl& control) {
+      return control.handle == focus && control.onClick != nullptr;
+    });
+    if (button == controls_.end()) return false;
+    // A key held down repeats; bit 30 marks the repeats.
+    const bool repeated = (message.lParam & (1 << 30)) != 0;
+    if (!repeated) Click(focus);
+    return true;
+  }
+  if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+    for (TMemo* box : {&Memo1, &Memo2, &Memo3}) {
+      if (box->Handle() != focus) continue;
+      SendMessageW(focus, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\t"));
+      return true;
+    }
+  }
+  return false;
+}
+
 // As in a dialog: a box that Tab moves into has its whole text selected.
 void TForm1::MoveFocus(HWND control) {
   if (control == nullptr) return;
@@ -221,6 +271,7 @@ void TForm1::Click(HWND button) {
   for (const TControl& control : controls_) {
     if (control.handle != button || control.onClick == nullptr) continue;
     try {
+      const TWaitCursor busy;
       (this->*control.onClick)(button);
     } catch (...) {
       TApplication::HandleException(CaptionOf(button));
@@ -229,16 +280,14 @@ void TForm1::Click(HWND button) {
 }
 
 void TForm1::Button1Click(HWND /*Sender*/) {
-  Memo1.Clear();
-  Memo1.Paste();
+  if (const std::optional<std::u16string> text = Memo1.PastedText()) Memo1.ReplaceText(*text);
 }
 
+// The box gets the pasted text already trimmed, so that the one step Ctrl+Z
+// undoes brings back what the box held before the paste.
 void TForm1::Button2Click(HWND /*Sender*/) {
-  Memo2.Clear();
-  Memo2.Paste();
-  const std::u16string text = Memo2.Text();
-  const quelvaro::TextView<char16_t> trimmed = quelvaro::TrimText<char16_t>(text);
-  if (trimmed.size() != text.size()) Memo2.SetText(trimmed);
+  if (const std::optional<std::u16string> text = Memo2.PastedText())
+    Memo2.ReplaceText(quelvaro::TrimText<char16_t>(*text));
 }
 
 void TForm1::Button4Click(HWND /*Sender*/) {
@@ -250,8 +299,7 @@ void TForm1::Button4Click(HWND /*Sender*/) {
 // text is the same, and a box that is handed 200,000 entries one at a time
 // keeps the window frozen for a long time.
 void TForm1::Button3Click(HWND /*Sender*/) {
-  Memo3.Clear();
   const std::u16string source = Memo1.Text();
   const std::u16string insert = Memo2.Text();
-  Memo3.SetText(quelvaro::InterleaveTitle<char16_t>(source, insert));
+  Memo3.ReplaceText(quelvaro::InterleaveTitle<char16_t>(source, insert));
 }

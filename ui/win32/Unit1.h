@@ -41,6 +41,11 @@ class TForm1 {
 
   HWND Handle() const { return handle_; }
 
+  // Keys the window answers before the dialog manager sees them: Enter and
+  // the keypad's Enter press the focused button, once a press; Ctrl+Tab types
+  // a TAB into a box, where Tab moves on. True when the message was one of them.
+  bool HandleKey(const MSG& message);
+
  private:
   using THandler = void (TForm1::*)(HWND);
   struct TControl {

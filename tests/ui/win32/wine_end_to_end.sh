@@ -2,12 +2,14 @@
 # End to end: the real quelvaro.exe under Wine on a private X server, as a user
 # drives it. Rows and headings go onto the X clipboard with xclip, which Wine
 # hands on as the Windows clipboard; the buttons are clicked with xdotool; the
-# result is read back from the X clipboard; keys go in through xdotool. Also the
-# launch show state, a command that runs out of memory, a paste of 100,000
-# rows, a monitor of another density, and the exit code after the window
+# result is read back from the X clipboard; keys go in through xdotool; the
+# boxes are read and another program's WM_PASTE sent with window_probe. Also
+# the launch show state, every way to paste, undo, the keys, a command that
+# runs out of memory, a paste of 100,000 rows with the wait cursor, a monitor
+# of another density within the work area, and the exit code after the window
 # closes. Prints how long Paste, Process and Copy of the 100,000 rows took.
 #
-# Usage: wine_end_to_end.sh QUELVARO_EXE PRESS_BUTTON_EXE
+# Usage: wine_end_to_end.sh QUELVARO_EXE PRESS_BUTTON_EXE WINDOW_PROBE_EXE
 # Uses WINEPREFIX when it names an initialised prefix, and makes one otherwise;
 # the test runs on its own linked copy of it, so that its Wine server is its
 # own and can be stopped at the end without touching anyone else's programs.
@@ -15,12 +17,14 @@ set -euo pipefail
 
 program=$(realpath "$1")
 press_button=$(realpath "$2")
+probe=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d "$PWD/wine_end_to_end.XXXXXX")
 xvfb_pid=
 watchdog_pid=
 program_pid=
 clip_pid=
+hold_pid=
 
 # shellcheck source=tests/ui/win32/wine_lib.sh
 source "$here/wine_lib.sh"
@@ -32,7 +36,7 @@ cleanup() {
   set +e
   local pid
   [[ -z "$watchdog_pid" ]] || pkill -P "$watchdog_pid" sleep
-  for pid in "$watchdog_pid" "$clip_pid" "$program_pid"; do
+  for pid in "$watchdog_pid" "$hold_pid" "$clip_pid" "$program_pid"; do
     if [[ -n "$pid" ]]; then
       kill "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
@@ -56,21 +60,28 @@ trap 'echo "FAIL: stopped, or out of time" >&2; exit 1' INT TERM
 watchdog_pid=$!
 
 # Offers the file's text on the clipboard, the way another program's copy does,
-# once the xclip of the text offered before has ended. Wine takes the X
-# clipboard into the Windows one in a process of its own, a moment later: the
-# offer stands once the Windows clipboard holds the text, as far as its first
-# NUL and but for the CRs Wine adds before LFs.
-offer() {
+# once the xclip of the text offered before has ended; or, with a type, the
+# file as that type (a picture, a list of files) and no text at all. Wine
+# takes the X clipboard into the Windows one in a process of its own, a moment
+# later: the offer stands once the Windows clipboard holds the text (as far as
+# its first NUL, and but for the CRs Wine adds before LFs), or no text.
+offer() {  # file [type]
   if [[ -n "$clip_pid" ]]; then
     kill "$clip_pid" 2>/dev/null || true
     wait "$clip_pid" 2>/dev/null || true
   fi
-  xclip -selection clipboard -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
+  local type=(${2:+-t "$2"})
+  xclip -selection clipboard "${type[@]}" -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 1200 clipboard_is "$1" || fail "xclip did not take the clipboard"
-  tr -d '\r' <"$1" | sed -z q | tr -d '\0' >"$work/offered"
+  retry 1200 offered "$1" "${type[@]}" || fail "xclip did not take the clipboard"
+  if [[ -z ${2:-} ]]; then
+    tr -d '\r' <"$1" | sed -z q | tr -d '\0' >"$work/offered"
+  else
+    : >"$work/offered"
+  fi
   retry 3000 windows_clipboard_is "$work/offered" || fail "Wine did not take the offered text"
 }
+offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 windows_clipboard_is() {
   timeout 120 "$loader" "$press_button" clipboard </dev/null 2>>"$work/press.log" | tr -d '\r' |
     cmp -s - "$1"
@@ -79,16 +90,45 @@ windows_clipboard_is() {
 # Clicks at the middle of a button. Wine's X window is the window's client
 # area, so the design's client coordinates apply as they are.
 # The click reaches the program a moment later; the next step waits until the
-# program has handled it and is done with its command, so that a paste takes
-# the text offered before it.
-click() {  # ButtonN, left, top, width, height
-  click_only "$@"
-  timeout 900 "$loader" "$press_button" clicked "${1#Button}" </dev/null >/dev/null \
-    2>>"$work/press.log" || fail "the program did not handle the click on $1"
-}
-click_only() {  # ButtonN, left, top, width, height
+# program is done with it, so that a paste takes the text offered before it.
+click() {  # name, left, top, width, height
   xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
     fail "cannot click $1"
+  settle
+}
+
+# The cursor the X server shows now, as a digest of its image.
+cursor() { python3 "$here/cursor_digest.py" 2>>"$work/cursor.log"; }
+# Two places of the window at any density: inside the source box, and bare
+# background left of the boxes and buttons.
+in_box=(100 100)
+on_background=(10 300)
+# The program shows an I-beam over a box and the arrow over the background,
+# once it has handled the pointer's move there. Learnt after the window opens,
+# from the cursor the server shows before the program sets one.
+learn_cursors() {
+  xdotool mousemove --window "$window" "${on_background[@]}"
+  cursor_set() { arrow_cursor=$(cursor) && [[ $arrow_cursor != "$root_cursor" ]]; }
+  retry 6000 cursor_set || fail "the program shows no cursor"
+  xdotool mousemove --window "$window" "${in_box[@]}"
+  cursor_changed() { ibeam_cursor=$(cursor) && [[ $ibeam_cursor != "$arrow_cursor" ]]; }
+  retry 6000 cursor_changed || fail "the program shows no other cursor over a box"
+}
+# Waits until the program has handled all input sent to it so far, the
+# command it started included: input is handled in order, so once the cursor
+# over a box and then over the background has come, all before it was
+# handled. An error box, which takes the input, ends the wait too.
+settle() {
+  local shown
+  reached() { error_box || { shown=$(cursor) && [[ $shown == "$1" ]]; }; }
+  xdotool mousemove --window "$window" "${in_box[@]}" || fail "cannot move the pointer"
+  retry 6000 reached "$ibeam_cursor" || fail "the program does not handle its input"
+  xdotool mousemove --window "$window" "${on_background[@]}" || fail "cannot move the pointer"
+  retry 6000 reached "$arrow_cursor" || fail "the program does not handle its input"
+}
+start_and_learn() {  # program
+  start_program "$1"
+  learn_cursors
 }
 paste_source() { click Button1 120 208 81 41; }
 paste_insert() { click Button2 440 208 81 41; }
@@ -119,7 +159,9 @@ expect_clipboard() {  # expected file, what
   fail "$2: the clipboard does not hold the result"
 }
 
-start_xvfb 1280x1024x24
+# The X server keeps the root window's properties when no client is left.
+start_xvfb 1280x1024x24 -noreset
+root_cursor=$(cursor) || fail "cannot read the cursor"
 use_wine_prefix "$work/prefix"
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -158,10 +200,54 @@ other_windows() {
     grep -vx "$window"
 }
 box_gone() { ! other_windows >/dev/null; }
+error_box() { box=$(other_windows | head -n1) && [[ -n "$box" ]]; }
+# A click on the error box's OK button, at the middle of its bottom, closes
+# it, and the window carries on. With no window manager to keep the box on
+# top, it is raised first.
+press_ok() {
+  local bw=0 bh=0
+  box_gone && return 0
+  read -r bw bh < <(xdotool getwindowgeometry "$box" 2>/dev/null |
+    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  xdotool windowraise "$box" mousemove --window "$box" $((bw / 2)) $((bh - 22)) click 1 \
+    >/dev/null 2>&1
+  retry 600 box_gone
+}
+# Waits for the error box, which carries the program's name as the window
+# does, and closes it.
+expect_error_box() {  # what
+  retry 3000 error_box || fail "$1: no error box"
+  [[ $(xdotool getwindowname "$box") == Quelvaro ]] ||
+    fail "$1: the error box is called '$(xdotool getwindowname "$box")'"
+  retry 20 press_ok || {
+    for w in $(xdotool search --name quelvaro 2>/dev/null); do
+      echo "window $w: $(xdotool getwindowname "$w") $(xdotool getwindowgeometry "$w" | tr '\n' ' ')"
+    done >&2
+    fail "$1: the error box $box did not close"
+  }
+}
+
+# What box N (1 the source, 2 the insert, 3 the result box) holds, read from
+# the box itself; its breaks are CR LF.
+read_box() {  # N, file
+  settle
+  timeout 60 "$loader" "$probe" text "$1" </dev/null >"$2" 2>>"$work/probe.log" ||
+    fail "cannot read box $1"
+}
+expect_box() {  # N, expected file, what
+  read_box "$1" "$work/box"
+  cmp -s "$work/box" "$2" || {
+    echo "expected:" >&2
+    head -c 200 "$2" | od -c >&2
+    echo "box $1 holds:" >&2
+    head -c 200 "$work/box" | od -c >&2
+    fail "$3: box $1 does not hold what it should"
+  }
+}
 
 # --- the commands -------------------------------------------------------------
 
-start_program "$program"
+start_and_learn "$program"
 
 # Rows as a spreadsheet copies them: tabs between cells, CR LF after each row,
 # Chinese text and an emoji; the second row keeps its blanks.
@@ -199,8 +285,8 @@ copy_result
 printf 'H\na\nH\nb\nH\nc\nH\n\nH\n\nH\nd\n' >"$work/expected"
 expect_copied "$work/expected" "breaks and NUL"
 
-# An empty source empties the result box; Copy of the empty box leaves the
-# clipboard as it was.
+# An empty source empties the result box; Copy of the empty box empties the
+# clipboard too, so that nothing stale is pasted from it.
 : >"$work/empty"
 printf 'x' >"$work/x"
 offer "$work/empty"
@@ -208,7 +294,7 @@ paste_source
 process
 offer "$work/x"
 copy_result
-expect_clipboard "$work/x" "copy of an empty result"
+expect_copied "$work/empty" "copy of an empty result"
 
 # Keys: a heading typed into the insert box with a final Enter goes in as
 # typed; Tab moves on from box to button without typing a TAB, and Space
@@ -225,6 +311,154 @@ xdotool key Return Tab Tab Tab space Tab Tab space
 printf 'H\n\na\n' >"$work/expected"
 expect_copied "$work/expected" "typed heading, Enter and Tab"
 
+# --- every way to paste, undo and the keys --------------------------------------
+
+# Clicks into box N below and right of its text, clear of its scroll bars: the caret goes to its end.
+click_box_end() {  # N
+  local at=([1]="280 170" [2]="600 170" [3]="580 540")
+  xdotool mousemove --window "$window" ${at[$1]} click 1 || fail "cannot click box $1"
+  settle
+}
+keys_into() {  # N, keys...
+  click_box_end "$1"
+  xdotool key "${@:2}"
+  settle
+}
+probe_paste() {  # N
+  click_box_end "$1"
+  timeout 60 "$loader" "$probe" paste "$1" </dev/null 2>>"$work/probe.log" ||
+    fail "cannot send box $1 a WM_PASTE"
+}
+
+# Another program holds the clipboard open, until release_clipboard.
+hold_clipboard() {
+  mkfifo "$work/hold"
+  "$loader" "$probe" hold <"$work/hold" >"$work/held" 2>>"$work/probe.log" &
+  hold_pid=$!
+  exec 7>"$work/hold"
+  retry 600 line_written "$work/held" || fail "cannot hold the clipboard"
+}
+release_clipboard() {
+  exec 7>&-
+  wait "$hold_pid" || fail "the clipboard was not held to the end"
+  hold_pid=
+  rm "$work/hold" "$work/held"
+}
+
+# A paste of no text (a picture, files) leaves the box as it was; a clipboard
+# that cannot be read is a failure, shown in the error box, and the box stays
+# as it was too.
+printf 'keep\r\n' >"$work/box1"
+printf 'keep' >"$work/box2"
+offer "$work/box1"
+paste_source
+paste_insert
+printf 'file:///tmp/pay.csv\r\n' >"$work/files"
+# what | clipboard: picture, files or held | how | box N
+keep_cases=(
+  "a picture, the source box's Paste|picture|paste_source|1"
+  "files, the insert box's Paste|files|paste_insert|2"
+  "a picture, Ctrl+V|picture|keys_into 1 ctrl+v|1"
+  "a held clipboard, the source box's Paste|held|paste_source|1"
+  "a held clipboard, the insert box's Paste|held|paste_insert|2"
+  "a held clipboard, Shift+Insert|held|keys_into 2 shift+Insert|2"
+)
+for case in "${keep_cases[@]}"; do
+  IFS='|' read -r what clipboard how n <<<"$case"
+  case $clipboard in
+    picture) offer "$here/../../../res/MAINICON.png" image/png ;;
+    files) offer "$work/files" text/uri-list ;;
+    held) hold_clipboard ;;
+  esac
+  $how
+  if [[ $clipboard == held ]]; then
+    expect_error_box "$what"
+    release_clipboard
+  fi
+  expect_box "$n" "$work/box$n" "$what"
+done
+# Copy onto a clipboard held by another program fails as visibly.
+hold_clipboard
+copy_result
+expect_error_box "Copy, a held clipboard"
+release_clipboard
+
+# Every way to paste is the program's own: a lone CR or LF becomes the box's
+# CR LF, so what the box shows is what Process reads. Each pastes at the end
+# of what the box holds.
+printf 'line1\rline2\nline3' >"$work/lines"
+offer "$work/lines"
+# what | how | box N
+path_cases=(
+  "Shift+Insert|keys_into 1 shift+Insert|1"
+  "Ctrl+V|keys_into 2 ctrl+v|2"
+  "a WM_PASTE from another program|probe_paste 1|1"
+)
+for case in "${path_cases[@]}"; do
+  IFS='|' read -r what how n <<<"$case"
+  $how
+  printf 'line1\r\nline2\r\nline3' >>"$work/box$n"
+  expect_box "$n" "$work/box$n" "$what"
+done
+
+# Each command's clear-and-fill is one step: Ctrl+Z in the box brings back
+# what it held before.
+printf ' new \r\n' >"$work/new"
+# what | command | box N
+undo_cases=(
+  "the source box's Paste|paste_source|1"
+  "the insert box's Paste|paste_insert|2"
+  "Process|process|3"
+)
+for case in "${undo_cases[@]}"; do
+  IFS='|' read -r what command n <<<"$case"
+  read_box "$n" "$work/before"
+  offer "$work/new"
+  $command
+  read_box "$n" "$work/after"
+  cmp -s "$work/before" "$work/after" && fail "$what: the box did not change"
+  keys_into "$n" ctrl+z
+  expect_box "$n" "$work/before" "$what, then Ctrl+Z"
+done
+
+# Enter and the keypad's Enter press the focused button, once each time,
+# however the focus came there: the source box then holds the rows offered,
+# and Ctrl+Z brings back what it held before, which a second press would have
+# replaced with the same rows.
+printf 'A\r\n' >"$work/a"
+printf 'B\r\n' >"$work/b"
+# what | how the focus gets to the source box's Paste button | key
+enter_cases=(
+  "Tab from the insert box|click_box_end 2; xdotool key Tab|Return"
+  "a click on the button|:|KP_Enter"
+  "Tab and Shift+Tab between buttons|xdotool key Tab shift+Tab|Return"
+)
+for case in "${enter_cases[@]}"; do
+  IFS='|' read -r what how key <<<"$case"
+  offer "$work/a"
+  paste_source
+  offer "$work/b"
+  eval "$how"
+  xdotool key "$key"
+  expect_box 1 "$work/b" "$what, $key"
+  keys_into 1 ctrl+z
+  expect_box 1 "$work/a" "$what, $key once"
+done
+# From the result box, Tab goes on to Copy, which the keypad's Enter presses.
+process
+read_box 3 "$work/result"
+offer "$work/x"
+keys_into 3 Tab KP_Enter
+tr -d '\r' <"$work/result" >"$work/expected"
+expect_copied "$work/expected" "Tab to Copy, KP_Enter"
+
+# Ctrl+Tab types a TAB into a box, while Tab moves on to the next control.
+read_box 2 "$work/box2"
+keys_into 2 x ctrl+Tab y Tab z
+printf 'x\ty' >>"$work/box2"
+expect_box 2 "$work/box2" "Ctrl+Tab"
+close_program
+
 # --- a command that fails -------------------------------------------------------
 
 # 10,000 rows under a heading of 200,000 characters make a result of 4 GB:
@@ -236,34 +470,15 @@ if [[ $program_bits == 64 ]]; then
 else
   start_program "$program"
 fi
+learn_cursors
 awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "r%d\r\n", i }' >"$work/rows"
 awk 'BEGIN { printf " "; for (i = 1; i <= 200000; i++) printf "H"; printf "\r\n" }' >"$work/heading"
 offer "$work/rows"
 paste_source
 offer "$work/heading"
 paste_insert
-# The error box takes the focus, so the click is not waited for here.
-click_only Button3 40 360 57 41
-error_box() { box=$(other_windows | head -n1) && [[ -n "$box" ]]; }
-retry 3000 error_box || fail "out of memory: no error box"
-# The error box carries the program's name as its caption. A click on its OK
-# button, at the middle of its bottom, closes it, and the window carries on.
-# With no window manager to keep the box on top, it is raised first.
-press_ok() {
-  local bw=0 bh=0
-  box_gone && return 0
-  read -r bw bh < <(xdotool getwindowgeometry "$box" 2>/dev/null |
-    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-  xdotool windowraise "$box" mousemove --window "$box" $((bw / 2)) $((bh - 22)) click 1 \
-    >/dev/null 2>&1
-  retry 600 box_gone
-}
-retry 20 press_ok || {
-  for w in $(xdotool search --name quelvaro 2>/dev/null); do
-    echo "window $w: $(xdotool getwindowname "$w") $(xdotool getwindowgeometry "$w" | tr '\n' ' ')"
-  done >&2
-  fail "out of memory: the error box $box did not close"
-}
+process
+expect_error_box "out of memory"
 
 # The source and the insert box are as they were: Tab into a box selects its
 # whole text, and Ctrl+C copies it.
@@ -290,22 +505,42 @@ awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "员工%06d\t销售部\t%d\t�
 printf '工号\t部门\t工资\t备注\r\n' >"$work/heading"
 awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "工号\t部门\t工资\t备注\n员工%06d\t销售部\t%d\t备注 😀\n", i, 5000 + i % 3000 }' \
   >"$work/expected"
-start_program "$program"
+start_and_learn "$program"
 offer "$work/heading"
 paste_insert
 offer "$work/rows"
+# The pointer rests on the window, off every control: while a long command
+# runs, the cursor is the wait cursor, and once it is done, the one before
+# again. window_probe watches the cursor as the system keeps it, which the
+# program's SetCursor changes at once, however late Wine draws it.
+settle
 # Each command through press_button, which returns once the command is done
 # and says how long it took.
 timings=
-press() {  # button number, what
+press() {  # button number, what, [watch: the cursor is watched meanwhile]
+  local watch_pid
+  if [[ -n ${3:-} ]]; then
+    mkfifo "$work/watch"
+    "$loader" "$probe" cursor <"$work/watch" >"$work/watched" 2>>"$work/probe.log" &
+    watch_pid=$!
+    exec 8>"$work/watch"
+    retry 6000 line_written "$work/watched" || fail "$2: cannot watch the cursor"
+  fi
   # A file, not a pipe, takes the output: nothing Wine starts on the way may
   # keep the test waiting for the end of a pipe.
   timeout 600 "$loader" "$press_button" "$1" </dev/null >"$work/pressed" 2>>"$work/press.log" ||
     fail "cannot press the $2 button"
   timings+="${timings:+, }$2 $(tr -d '\r\n' <"$work/pressed") ms"
+  [[ -n ${3:-} ]] || return 0
+  exec 8>&-
+  wait "$watch_pid" || fail "$2: the cursor could not be watched to the end"
+  rm "$work/watch"
+  tr -d '\r' <"$work/watched" >"$work/seen"
+  grep -qx busy "$work/seen" || fail "$2: no wait cursor while it ran"
+  grep -qx idle "$work/seen" || fail "$2: the wait cursor stayed"
 }
-press 1 Paste
-press 3 Process
+press 1 Paste watch
+press 3 Process watch
 press 4 Copy
 started=$(now)
 timeout 120 xclip -selection clipboard -o >"$work/copied" || fail "100,000 rows: cannot read"
@@ -323,17 +558,29 @@ close_program
 # --- another density --------------------------------------------------------------
 
 # At 144 dots per inch the window and every control are half as large again:
-# the outer frame 1041 x 960 at 424, 214, the buttons where the clicks below
-# find them.
+# the outer frame 1041 x 960, the buttons where the clicks below find them.
+# At its designed 424, 214 the frame would run past the bottom and the right
+# of the 1280 x 1024 screen, whose work area ends at a taskbar 40 pixels high:
+# it is moved in to end at 1280, 984. Wine reads the work area, as a window
+# manager tells of it, when it starts, so it starts again, once the density
+# is saved in the prefix's registry.
 timeout 60 "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
   </dev/null >>"$work/program.log" 2>&1 || fail "cannot set the density"
-start_program "$program"
+density_saved() { grep -q '"LogPixels"=dword:00000090' "$WINEPREFIX/user.reg"; }
+retry 3000 density_saved || fail "the density did not reach the registry file"
+stop_wine
+xprop -root -f _NET_WORKAREA 32cccc -set _NET_WORKAREA '0, 0, 1280, 984' ||
+  fail "cannot set the work area"
+wineserver -p </dev/null >>"$work/wineserver.log" 2>&1
+start_and_learn "$program"
 geometry=$(xdotool getwindowgeometry "$window")
 read -r x y < <(sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$geometry")
 read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geometry")
 # The frame's own width and the caption's height are the system's.
-((x >= 424 && x <= 424 + 12 && y > 214 && y <= 214 + 60 && w >= 1041 - 24 && w <= 1041 &&
-  h >= 960 - 72 && h <= 960)) || fail "not scaled to 144 dots per inch: $geometry"
+border=$((x - (1280 - 1041)))
+((border >= 0 && border <= 12 && x + w + border == 1280 && y + h + border == 984 &&
+  y > 984 - 960 && h >= 960 - 72)) ||
+  fail "not scaled to 144 dots per inch within the work area: $geometry"
 printf 'a\r\nb' >"$work/rows"
 offer "$work/rows"
 click Button1 180 312 121 61
