@@ -83,7 +83,7 @@ offer() {  # file [type]
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 windows_clipboard_is() {
-  timeout 120 "$loader" "$press_button" clipboard </dev/null 2>>"$work/press.log" | tr -d '\r' |
+  timeout 120 "$loader" "$probe" clipboard </dev/null 2>>"$work/probe.log" | tr -d '\r' |
     cmp -s - "$1"
 }
 
