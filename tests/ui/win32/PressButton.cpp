@@ -7,40 +7,20 @@
 #include <cstdio>
 #include <cwchar>
 
-namespace {
-
-struct TSearch {
-  int wanted;
-  int seen = 0;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK VisitChild(HWND child, LPARAM data) {
-  auto* search = reinterpret_cast<TSearch*>(data);
-  wchar_t name[16] = {};
-  GetClassNameW(child, name, 16);
-  if (_wcsicmp(name, L"Button") == 0 && ++search->seen == search->wanted) {
-    search->found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-}  // namespace
+#include "FindControl.h"
 
 int wmain(int argc, wchar_t* argv[]) {
   if (argc != 2) {
     std::fputs("usage: press_button N\n", stderr);
     return 2;
   }
-  const HWND window = FindWindowW(L"TForm1", L"Quelvaro");
+  const HWND window = MainWindow();
   if (window == nullptr) {
     std::fputs("press_button: no window\n", stderr);
     return 1;
   }
-  TSearch search{static_cast<int>(std::wcstol(argv[1], nullptr, 10))};
-  EnumChildWindows(window, VisitChild, reinterpret_cast<LPARAM>(&search));
-  if (search.found == nullptr) {
+  const HWND button = FindControl(window, L"Button", argv[1]);
+  if (button == nullptr) {
     std::fputs("press_button: no such button\n", stderr);
     return 1;
   }
@@ -49,7 +29,7 @@ int wmain(int argc, wchar_t* argv[]) {
   QueryPerformanceCounter(&start);
   // BM_CLICK is handled in the program's thread; SendMessage returns once the
   // click and the command it runs are done.
-  SendMessageW(search.found, BM_CLICK, 0, 0);
+  SendMessageW(button, BM_CLICK, 0, 0);
   QueryPerformanceCounter(&end);
   std::printf("%.0f\n", 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                             static_cast<double>(frequency.QuadPart));

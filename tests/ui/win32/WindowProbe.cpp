@@ -23,31 +23,13 @@
 #include <string>
 #include <thread>
 
+#include "FindControl.h"
+
 namespace {
 
-struct TSearch {
-  int wanted;
-  int seen = 0;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK VisitChild(HWND child, LPARAM data) {
-  auto* search = reinterpret_cast<TSearch*>(data);
-  wchar_t name[16] = {};
-  GetClassNameW(child, name, 16);
-  if (_wcsicmp(name, L"Edit") == 0 && ++search->seen == search->wanted) {
-    search->found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 HWND FindBox(const wchar_t* number) {
-  const HWND window = FindWindowW(L"TForm1", L"Quelvaro");
-  if (window == nullptr) return nullptr;
-  TSearch search{static_cast<int>(std::wcstol(number, nullptr, 10))};
-  EnumChildWindows(window, VisitChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const HWND window = MainWindow();
+  return window == nullptr ? nullptr : FindControl(window, L"Edit", number);
 }
 
 int WriteUtf8(const std::wstring& text) {
