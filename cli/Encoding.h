@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Records.h"
+#include "Utf8.h"
 
 namespace quelvaro::cli {
 
@@ -35,23 +36,6 @@ std::optional<std::string> FromUtf8(std::string_view utf8, const Encoding& encod
 
 // Whether `text` holds any byte outside ASCII.
 bool HasNonAscii(std::string_view text);
-
-// Follows a stream of bytes, however it is cut, and finds the first one that
-// cannot belong to UTF-8 text.
-class Utf8Check {
- public:
-  // False once a byte of `bytes`, or before, cannot be UTF-8.
-  bool Feed(std::string_view bytes);
-  // False when the stream ended inside a character.
-  bool Finish() const { return state_ == 0; }
-  // Where the character that is not UTF-8 starts.
-  std::uint64_t BadOffset() const { return start_; }
-
- private:
-  std::uint64_t offset_ = 0;  // of the next byte fed
-  std::uint64_t start_ = 0;   // of the character being read
-  int state_ = 0;             // between characters
-};
 
 // Follows a stream of bytes in one of the double-byte encodings (gbk, big5,
 // shift_jis, euc-kr), however it is cut, and finds the first byte that cannot

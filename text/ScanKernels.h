@@ -37,6 +37,9 @@ void TallyScalar(const CharT* first, const CharT* p, const CharT* last, BreakTal
 // Whether this build has SSE2 kernels and the processor can run them.
 bool HasSse2();
 
+// Whether this build has SSSE3 kernels and the processor can run them.
+bool HasSsse3();
+
 // Whether this build has AVX2 kernels and the processor can run them.
 bool HasAvx2();
 

@@ -15,6 +15,8 @@ namespace kernels {
 
 bool HasSse2() { return false; }
 
+bool HasSsse3() { return false; }
+
 bool HasAvx2() { return false; }
 
 void TallyAvx2(const char* first, const char* p, const char* last, BreakTally<char>& tally) {

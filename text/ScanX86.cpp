@@ -17,12 +17,14 @@ using kernels::kAssumeSse2;
 
 struct Features {
   bool sse2;
+  bool ssse3;
   bool avx2;
 };
 
 Features ReadFeatures() {
   __builtin_cpu_init();  // this may run before libgcc's own initialiser
-  return {kAssumeSse2 || __builtin_cpu_supports("sse2") != 0, __builtin_cpu_supports("avx2") != 0};
+  return {kAssumeSse2 || __builtin_cpu_supports("sse2") != 0, __builtin_cpu_supports("ssse3") != 0,
+          __builtin_cpu_supports("avx2") != 0};
 }
 
 // Until it is read (while other files' initialisers run), the scalar loops do.
@@ -95,6 +97,8 @@ const char16_t* FindBreakOrNul(const char16_t* first, const char16_t* last) {
 namespace kernels {
 
 bool HasSse2() { return kAssumeSse2 || features.sse2; }
+
+bool HasSsse3() { return features.ssse3; }
 
 bool HasAvx2() { return features.avx2; }
 

@@ -1,12 +1,13 @@
-// Differential fuzzing: the fast text rules against their plain references,
-// the streaming interleave against the whole-text one, lines and records, in
-// bytes and UTF-16.
+// Differential fuzzing: the fast text rules (the UTF-8 check among them) against their plain
+// references, the streaming interleave against the whole-text one, lines and records, in bytes and
+// UTF-16.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "Interleave.h"
 #include "Reference.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ void CheckTally(const std::string& bytes) {
   }
 }
 
+// The UTF-8 check, fed in pieces, against a decoder.
+void CheckUtf8(const std::string& bytes, std::size_t piece) {
+  quelvaro::Utf8Check check;
+  bool whole = true;
+  for (std::size_t at = 0; at < bytes.size() && whole; at += piece)
+    whole = check.Feed(std::string_view(bytes).substr(at, piece));
+  whole = whole && check.Finish();
+  const std::optional<std::size_t> fault = quelvaro::reference::FirstNonUtf8(bytes);
+  Check(whole == !fault);
+  Check(!fault || check.BadOffset() == *fault);
+}
+
 }  // namespace
 
 // Input: a byte of piece size, a byte of layout, a byte of heading length,
@@ -104,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckRules<char>(source, insert, layout, piece);
   CheckTally(source);
+  CheckUtf8(source, piece * 7);
   InterleaveLayout records = layout;
   if (data[1] & 0x04) {
     records.recordDelimiter = (data[1] & 0x08) ? '\t' : ',';

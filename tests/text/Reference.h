@@ -126,4 +126,31 @@ Text<CharT> Interleave(const Text<CharT>& source, Text<CharT> heading, Interleav
   return out;
 }
 
+// Where the first character that is not UTF-8 starts in `bytes` (one cut off
+// by the end too), decoded character by character; nullopt when all is UTF-8.
+inline std::optional<std::size_t> FirstNonUtf8(const std::string& bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const int length = lead < 0x80   ? 1
+                       : lead < 0xC0 ? 0
+                       : lead < 0xE0 ? 2
+                       : lead < 0xF0 ? 3
+                       : lead < 0xF8 ? 4
+                                     : 0;
+    if (length == 0) return i;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      if (i + k >= bytes.size()) return i;
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return i;
+      code = code << 6 | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return i;
+    i += static_cast<std::size_t>(length);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quelvaro::reference

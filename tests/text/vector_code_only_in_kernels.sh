@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A 32-bit x86 build may run on processors without SSE2 or AVX2, so in the text
+# A 32-bit x86 build may run on processors without SSE2, SSSE3 or AVX2, so in the text
 # library only the kernels chosen when the program runs may use vector
 # registers, and they must be there.
 # Usage: vector_code_only_in_kernels.sh OBJDUMP LIBRARY
@@ -16,7 +16,7 @@ kernels=(
   FindBreakOrNulSse2EPKc FindBreakOrNulSse2EPKDs TallyAvx2
   InterleaveLinesSse2EPKc InterleaveLinesSse2EPKDs InterleaveLinesAvx2EPKc
   FindBreakQuoteOrNulSse2EPKc FindBreakQuoteOrNulSse2EPKDs
-  FindRecordEndSse2IcEE FindRecordEndSse2IDsEE
+  FindRecordEndSse2IcEE FindRecordEndSse2IDsEE SkipUtf8Ssse3
 )
 for kernel in "${kernels[@]}"; do
   if ! grep -q "$kernel" <<<"$vector_functions"; then
@@ -24,7 +24,7 @@ for kernel in "${kernels[@]}"; do
     failures=$((failures + 1))
   fi
 done
-outside=$(grep -v -E 'Sse2|Avx2' <<<"$vector_functions" || true)
+outside=$(grep -v -E 'Sse2|Ssse3|Avx2' <<<"$vector_functions" || true)
 if [[ -n "$outside" ]]; then
   echo "FAIL: vector registers used outside the kernels, in:" >&2
   echo "$outside" >&2
