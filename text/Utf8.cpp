@@ -68,6 +68,7 @@ int Step(int state, unsigned char byte) { return static_cast<int>(kRows[byte] >>
 }  // namespace
 
 const char* SkipUtf8(const char* first, const char* last) {
+  if (kernels::HasAvx2()) return kernels::SkipUtf8Avx2(first, last);
   return kernels::HasSsse3() ? kernels::SkipUtf8Ssse3(first, last) : first;
 }
 

@@ -1,9 +1,10 @@
-// The UTF-8 check on x86 processors, 16 bytes at a time, with SSSE3's table
-// lookups. Each byte is judged with the one to three bytes before it: three
-// lookups, by the high and low half of the byte before and the high half of
-// the byte itself, each give the faults that pair could show, and a fault is
-// one that all three give. Whether a byte must continue a character begun two
-// or three bytes before is told apart from those lookups, by comparisons.
+// The UTF-8 check on x86 processors, 16 or 32 bytes at a time, with table
+// lookups by the halves of bytes (SSSE3, AVX2). Each byte is judged with the
+// one to three bytes before it: three lookups, by the high and low half of
+// the byte before and the high half of the byte itself, each give the faults
+// that pair could show, and a fault is one that all three give. Whether a byte
+// must continue a character begun two or three bytes before is told by
+// comparisons, and where that is so, two continuations in a row are right.
 #include <immintrin.h>
 
 #include "Utf8Kernels.h"
@@ -22,11 +23,72 @@ enum : unsigned char {
   kOverlong2 = 1 << 5,
   kTooLarge1000 = 1 << 6,
   kOverlong4 = 1 << 6,
-  kTwoContinuations = 1 << 7,  // a fault unless the second is a character's third or fourth byte
+  kTwoContinuations = 1 << 7,
   kCarry = kTooShort | kTooLong | kTwoContinuations,
+  kLarge = kCarry | kTooLarge | kTooLarge1000,
+  kContinuation = kTooLong | kOverlong2 | kTwoContinuations,
 };
 
-constexpr char C(unsigned value) { return static_cast<char>(value); }
+// By the high half of the byte before.
+alignas(16) constexpr unsigned char kByFirstHigh[16] = {
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoContinuations,
+    kTwoContinuations,
+    kTwoContinuations,
+    kTwoContinuations,
+    kTooShort | kOverlong2,
+    kTooShort,
+    kTooShort | kOverlong3 | kSurrogate,
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+// By the low half of the byte before.
+alignas(16) constexpr unsigned char kByFirstLow[16] = {
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+    kCarry | kOverlong2,
+    kCarry,
+    kCarry,
+    kCarry | kTooLarge,
+    kLarge,
+    kLarge,
+    kLarge,
+    kLarge,
+    kLarge,
+    kLarge,
+    kLarge,
+    kLarge,
+    kLarge | kSurrogate,
+    kLarge,
+    kLarge};
+// By the high half of the byte itself.
+alignas(16) constexpr unsigned char kBySecondHigh[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kContinuation | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kContinuation | kOverlong3 | kTooLarge,
+    kContinuation | kSurrogate | kTooLarge,
+    kContinuation | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort};
+// A lead byte this close to a block's end leaves its character open: the
+// last three bytes of a block at least these.
+alignas(32) constexpr unsigned char kOpenAtEnd[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,    0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     0xFF,     0xFF,    0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
 
 // [first, last) cut back to the start of a character the end may have cut.
 const char* BackToCharacterStart(const char* first, const char* last) {
@@ -42,33 +104,11 @@ const char* BackToCharacterStart(const char* first, const char* last) {
 }  // namespace
 
 __attribute__((target("ssse3"))) const char* SkipUtf8Ssse3(const char* first, const char* last) {
-  // By the high half of the byte before.
-  const __m128i firstHigh =
-      _mm_setr_epi8(C(kTooLong), C(kTooLong), C(kTooLong), C(kTooLong), C(kTooLong), C(kTooLong),
-                    C(kTooLong), C(kTooLong), C(kTwoContinuations), C(kTwoContinuations),
-                    C(kTwoContinuations), C(kTwoContinuations), C(kTooShort | kOverlong2),
-                    C(kTooShort), C(kTooShort | kOverlong3 | kSurrogate),
-                    C(kTooShort | kTooLarge | kTooLarge1000 | kOverlong4));
-  // By the low half of the byte before.
-  const char large = C(kCarry | kTooLarge | kTooLarge1000);
-  const __m128i firstLow = _mm_setr_epi8(
-      C(kCarry | kOverlong3 | kOverlong2 | kOverlong4), C(kCarry | kOverlong2), C(kCarry),
-      C(kCarry), C(kCarry | kTooLarge), large, large, large, large, large, large, large, large,
-      C(kCarry | kTooLarge | kTooLarge1000 | kSurrogate), large, large);
-  // By the high half of the byte itself.
-  const char continuation89 = C(kTooLong | kOverlong2 | kTwoContinuations);
-  const __m128i secondHigh = _mm_setr_epi8(
-      C(kTooShort), C(kTooShort), C(kTooShort), C(kTooShort), C(kTooShort), C(kTooShort),
-      C(kTooShort), C(kTooShort), C(continuation89 | kOverlong3 | kTooLarge1000 | kOverlong4),
-      C(continuation89 | kOverlong3 | kTooLarge), C(continuation89 | kSurrogate | kTooLarge),
-      C(continuation89 | kSurrogate | kTooLarge), C(kTooShort), C(kTooShort), C(kTooShort),
-      C(kTooShort));
-  // A lead byte this close to the block's end leaves its character open.
-  const __m128i openAtEnd =
-      _mm_setr_epi8(C(0xFF), C(0xFF), C(0xFF), C(0xFF), C(0xFF), C(0xFF), C(0xFF), C(0xFF), C(0xFF),
-                    C(0xFF), C(0xFF), C(0xFF), C(0xFF), C(0xF0 - 1), C(0xE0 - 1), C(0xC0 - 1));
+  const __m128i byFirstHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(kByFirstHigh));
+  const __m128i byFirstLow = _mm_load_si128(reinterpret_cast<const __m128i*>(kByFirstLow));
+  const __m128i bySecondHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(kBySecondHigh));
+  const __m128i openAtEnd = _mm_load_si128(reinterpret_cast<const __m128i*>(kOpenAtEnd + 16));
   const __m128i lowHalf = _mm_set1_epi8(0x0F);
-  const __m128i topBit = _mm_set1_epi8(C(0x80));
   const __m128i zero = _mm_setzero_si128();
 
   __m128i before = zero;  // the block before: nothing, as good as ASCII
@@ -81,12 +121,13 @@ __attribute__((target("ssse3"))) const char* SkipUtf8Ssse3(const char* first, co
       const __m128i prev1 = _mm_alignr_epi8(block, before, 15);
       const __m128i pairs = _mm_and_si128(
           _mm_and_si128(
-              _mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), lowHalf)),
-              _mm_shuffle_epi8(firstLow, _mm_and_si128(prev1, lowHalf))),
-          _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(block, 4), lowHalf)));
+              _mm_shuffle_epi8(byFirstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), lowHalf)),
+              _mm_shuffle_epi8(byFirstLow, _mm_and_si128(prev1, lowHalf))),
+          _mm_shuffle_epi8(bySecondHigh, _mm_and_si128(_mm_srli_epi16(block, 4), lowHalf)));
       const __m128i third = _mm_subs_epu8(_mm_alignr_epi8(block, before, 14), _mm_set1_epi8(0x60));
       const __m128i fourth = _mm_subs_epu8(_mm_alignr_epi8(block, before, 13), _mm_set1_epi8(0x70));
-      const __m128i mustContinue = _mm_and_si128(_mm_or_si128(third, fourth), topBit);
+      const __m128i mustContinue =
+          _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
       faults = _mm_xor_si128(mustContinue, pairs);
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(faults, zero)) != 0xFFFF) break;
@@ -94,6 +135,49 @@ __attribute__((target("ssse3"))) const char* SkipUtf8Ssse3(const char* first, co
     before = block;
   }
   return BackToCharacterStart(first, p);
+}
+
+__attribute__((target("avx2"))) const char* SkipUtf8Avx2(const char* first, const char* last) {
+  const __m256i byFirstHigh =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByFirstHigh)));
+  const __m256i byFirstLow =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByFirstLow)));
+  const __m256i bySecondHigh =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kBySecondHigh)));
+  const __m256i openAtEnd = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOpenAtEnd));
+  const __m256i lowHalf = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+
+  __m256i before = zero;
+  __m256i open = zero;
+  const char* p = first;
+  for (; last - p >= 32; p += 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i faults = open;
+    if (_mm256_movemask_epi8(block) != 0) {
+      // The byte alignment works within 128-bit lanes: each lane is joined
+      // with the 16 bytes before it.
+      const __m256i lanesBefore = _mm256_permute2x128_si256(before, block, 0x21);
+      const __m256i prev1 = _mm256_alignr_epi8(block, lanesBefore, 15);
+      const __m256i pairs = _mm256_and_si256(
+          _mm256_and_si256(_mm256_shuffle_epi8(
+                               byFirstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), lowHalf)),
+                           _mm256_shuffle_epi8(byFirstLow, _mm256_and_si256(prev1, lowHalf))),
+          _mm256_shuffle_epi8(bySecondHigh,
+                              _mm256_and_si256(_mm256_srli_epi16(block, 4), lowHalf)));
+      const __m256i third =
+          _mm256_subs_epu8(_mm256_alignr_epi8(block, lanesBefore, 14), _mm256_set1_epi8(0x60));
+      const __m256i fourth =
+          _mm256_subs_epu8(_mm256_alignr_epi8(block, lanesBefore, 13), _mm256_set1_epi8(0x70));
+      const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth),
+                                                    _mm256_set1_epi8(static_cast<char>(0x80)));
+      faults = _mm256_xor_si256(mustContinue, pairs);
+    }
+    if (!_mm256_testz_si256(faults, faults)) break;
+    open = _mm256_subs_epu8(block, openAtEnd);
+    before = block;
+  }
+  return SkipUtf8Ssse3(BackToCharacterStart(first, p), last);
 }
 
 }  // namespace quelvaro::kernels

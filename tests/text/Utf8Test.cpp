@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Reference.h"
 #include "Utf8.h"
+#include "Utf8Kernels.h"
 
 namespace quelvaro {
 namespace {
@@ -22,11 +24,9 @@ Verdict CheckInPieces(const std::string& bytes, std::size_t piece) {
   return {whole && check.Finish(), check.BadOffset()};
 }
 
-// Each sequence goes into ASCII and into CJK text at every offset of two
-// registers, so that it straddles every block boundary, and is fed whole and
-// in pieces that cut it anywhere.
-TEST(Utf8CheckTest, AgreesWithADecoderWhereverTheBytesFall) {
-  const std::string cases[] = {
+// Sequences right and wrong, at the edges of every rule.
+const std::vector<std::string>& Cases() {
+  static const std::vector<std::string> cases = {
       "",
       "a",
       "\xC2\x80",  // U+0080, the least of two bytes
@@ -66,44 +66,71 @@ TEST(Utf8CheckTest, AgreesWithADecoderWhereverTheBytesFall) {
       "\xE4\xB8\xAD\xB8",  // one continuation too many
       "\xF0\x9F\x98\x80\x80",
   };
-  for (const std::string& filler : {std::string("x"), std::string("\xE4\xB8\xAD")}) {
-    for (const std::string& sequence : cases) {
+  return cases;
+}
+
+// Each sequence in ASCII and in CJK text at every offset of two registers,
+// so that it straddles every block boundary; with the text after it, and
+// with the end cutting the last filler character.
+std::vector<std::string> Placed() {
+  std::vector<std::string> texts;
+  for (const std::string& filler : {std::string("x"), std::string("\xE4\xB8\xAD")})
+    for (const std::string& sequence : Cases())
       for (std::size_t offset = 0; offset < 32; ++offset) {
         std::string text;
         while (text.size() < offset) text += filler;
         text += sequence;
-        for (int i = 0; i < 12; ++i) text += filler;
-        for (const std::string& bytes : {text, text.substr(0, text.size() - filler.size())}) {
-          const std::optional<std::size_t> fault = reference::FirstNonUtf8(bytes);
-          for (std::size_t piece :
-               {bytes.size() + 1, std::size_t{1}, std::size_t{7}, std::size_t{17}}) {
-            const Verdict verdict = CheckInPieces(bytes, piece);
-            const auto where = testing::Message()
-                               << testing::PrintToString(bytes) << " in pieces of " << piece;
-            EXPECT_EQ(verdict.whole, !fault) << where;
-            if (fault) {
-              EXPECT_EQ(verdict.badOffset, *fault) << where;
-            }
-          }
-        }
+        while (text.size() < offset + sequence.size() + 70) text += filler;
+        texts.push_back(text);
+        texts.push_back(text.substr(0, text.size() - 1));
+      }
+  return texts;
+}
+
+// Fed whole and in pieces that cut it anywhere.
+TEST(Utf8CheckTest, AgreesWithADecoderWhereverTheBytesFall) {
+  for (const std::string& bytes : Placed()) {
+    const std::optional<std::size_t> fault = reference::FirstNonUtf8(bytes);
+    for (std::size_t piece : {bytes.size() + 1, std::size_t{1}, std::size_t{7}, std::size_t{17}}) {
+      const Verdict verdict = CheckInPieces(bytes, piece);
+      const auto where = testing::Message()
+                         << testing::PrintToString(bytes) << " in pieces of " << piece;
+      EXPECT_EQ(verdict.whole, !fault) << where;
+      if (fault) {
+        EXPECT_EQ(verdict.badOffset, *fault) << where;
       }
     }
   }
 }
 
-TEST(Utf8CheckTest, SkipsOnlyWholeCharacters) {
-  std::string text;
-  for (int i = 0; i < 100; ++i) text += "\xE5\xBC\xA0\tE001\xF0\x9F\x98\x80";
-  for (std::size_t end = 0; end <= 64; ++end) {
-    const char* first = text.data();
-    const char* skipped = SkipUtf8(first, first + end);
-    ASSERT_LE(skipped, first + end);
-    EXPECT_FALSE(reference::FirstNonUtf8(std::string(first, skipped)).has_value()) << end;
+// Each kernel the processor has stops between characters, before the first
+// fault, and, where there is none, within a register and a character of the
+// end: a fault it sees where there is none would cost the check its speed.
+TEST(Utf8CheckTest, EveryKernelSkipsOnlyWholeCharacters) {
+  struct Kernel {
+    const char* name;
+    bool available;
+    const char* (*skip)(const char*, const char*);
+  };
+  const Kernel kernels[] = {{"SSSE3", kernels::HasSsse3(), kernels::SkipUtf8Ssse3},
+                            {"AVX2", kernels::HasAvx2(), kernels::SkipUtf8Avx2}};
+  for (const Kernel& kernel : kernels) {
+    if (!kernel.available) continue;
+    for (const std::string& bytes : Placed()) {
+      const char* first = bytes.data();
+      const char* last = first + bytes.size();
+      const char* skipped = kernel.skip(first, last);
+      const std::optional<std::size_t> fault = reference::FirstNonUtf8(bytes);
+      const auto where = testing::Message() << kernel.name << " " << testing::PrintToString(bytes);
+      ASSERT_TRUE(skipped >= first && skipped <= last) << where;
+      EXPECT_FALSE(reference::FirstNonUtf8(std::string(first, skipped))) << where;
+      if (fault) {
+        EXPECT_LE(skipped, first + *fault) << where;
+      } else {
+        EXPECT_GE(skipped + 15 + 3, last) << where;
+      }
+    }
   }
-  // Far from the end and from any fault, it goes a long way.
-  if (SkipUtf8(text.data(), text.data() + text.size()) == text.data())
-    GTEST_SKIP() << "this processor checks a byte at a time";
-  EXPECT_GE(SkipUtf8(text.data(), text.data() + text.size()), text.data() + text.size() - 19);
 }
 
 }  // namespace

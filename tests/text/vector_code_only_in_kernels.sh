@@ -16,7 +16,7 @@ kernels=(
   FindBreakOrNulSse2EPKc FindBreakOrNulSse2EPKDs TallyAvx2
   InterleaveLinesSse2EPKc InterleaveLinesSse2EPKDs InterleaveLinesAvx2EPKc
   FindBreakQuoteOrNulSse2EPKc FindBreakQuoteOrNulSse2EPKDs
-  FindRecordEndSse2IcEE FindRecordEndSse2IDsEE SkipUtf8Ssse3
+  FindRecordEndSse2IcEE FindRecordEndSse2IDsEE SkipUtf8Ssse3 SkipUtf8Avx2
 )
 for kernel in "${kernels[@]}"; do
   if ! grep -q "$kernel" <<<"$vector_functions"; then
