@@ -14,22 +14,25 @@ constexpr std::size_t kCopyOverrun = 32;
 constexpr std::size_t kHeadingBlockBytes = 32;
 
 // Where InterleaveLines stopped: in the source, at last, at a NUL or at the
-// start of a line there was no room for; in the output, after what it wrote.
+// start of a line there was no room for; in the output, after what it wrote;
+// and how many lines it wrote.
 template <class CharT>
 struct Interleaved {
   const CharT* from;
   CharT* to;
+  std::size_t lines;
 };
 
 // Writes, for every line of [first, last) up to its first NUL: the heading
 // (headingSize units, read from a buffer padded to whole blocks), the line
-// and CR LF. CR, LF and CR LF each end a line. Before each line it makes sure
+// and CR LF, or LF with lfBreaks. CR, LF and CR LF each end a line. Before each line it makes sure
 // that [out, limit) has room for it, however long it is, and the copies'
 // overrun: headingSize + 2 + (last - line start) + kCopyOverrun units.
 Interleaved<char> InterleaveLines(const char* first, const char* last, const char* heading,
-                                  std::size_t headingSize, char* out, const char* limit);
+                                  std::size_t headingSize, bool lfBreaks, char* out,
+                                  const char* limit);
 Interleaved<char16_t> InterleaveLines(const char16_t* first, const char16_t* last,
                                       const char16_t* heading, std::size_t headingSize,
-                                      char16_t* out, const char16_t* limit);
+                                      bool lfBreaks, char16_t* out, const char16_t* limit);
 
 }  // namespace quelvaro

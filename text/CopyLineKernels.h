@@ -31,10 +31,11 @@ using CopyLine = const CharT* (*)(const CharT* first, const CharT* last, CharT*&
 // its own loop around its copy, so that the copy is inlined into it.
 template <class CharT>
 inline __attribute__((always_inline)) Interleaved<CharT> InterleaveLinesWith(
-    const CharT* p, const CharT* last, const CharT* heading, std::size_t headingSize, CharT* out,
-    const CharT* limit, CopyLine<CharT> copy) {
+    const CharT* p, const CharT* last, const CharT* heading, std::size_t headingSize, bool lfBreaks,
+    CharT* out, const CharT* limit, CopyLine<CharT> copy) {
   constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
   const std::size_t room = headingSize + 2 + kCopyOverrun;
+  std::size_t lines = 0;
   while (p != last && *p != CharT('\0')) {
     const auto free = static_cast<std::size_t>(limit - out);
     if (free < room || free - room < static_cast<std::size_t>(last - p)) break;
@@ -42,24 +43,27 @@ inline __attribute__((always_inline)) Interleaved<CharT> InterleaveLinesWith(
       std::memcpy(out + i, heading + i, kHeadingBlockBytes);
     out += headingSize;
     p = copy(p, last, out);
-    out[0] = CharT('\r');
+    out[0] = lfBreaks ? CharT('\n') : CharT('\r');
     out[1] = CharT('\n');
-    out += 2;
+    out += lfBreaks ? 1 : 2;
+    ++lines;
     if (p != last && *p == CharT('\r')) ++p;
     if (p != last && *p == CharT('\n')) ++p;
   }
-  return {p, out};
+  return {p, out, lines};
 }
 
 // InterleaveLines with SSE2 copies. Only called when HasSse2().
 Interleaved<char> InterleaveLinesSse2(const char* first, const char* last, const char* heading,
-                                      std::size_t headingSize, char* out, const char* limit);
+                                      std::size_t headingSize, bool lfBreaks, char* out,
+                                      const char* limit);
 Interleaved<char16_t> InterleaveLinesSse2(const char16_t* first, const char16_t* last,
                                           const char16_t* heading, std::size_t headingSize,
-                                          char16_t* out, const char16_t* limit);
+                                          bool lfBreaks, char16_t* out, const char16_t* limit);
 
 // InterleaveLines with AVX2 copies. Only called when HasAvx2().
 Interleaved<char> InterleaveLinesAvx2(const char* first, const char* last, const char* heading,
-                                      std::size_t headingSize, char* out, const char* limit);
+                                      std::size_t headingSize, bool lfBreaks, char* out,
+                                      const char* limit);
 
 }  // namespace quelvaro::kernels

@@ -6,20 +6,24 @@
 namespace quelvaro::kernels {
 
 Interleaved<char> InterleaveLinesSse2(const char* first, const char* last, const char* heading,
-                                      std::size_t headingSize, char* out, const char* limit) {
-  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineScalar<char>);
+                                      std::size_t headingSize, bool lfBreaks, char* out,
+                                      const char* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, lfBreaks, out, limit,
+                             CopyLineScalar<char>);
 }
 
 Interleaved<char16_t> InterleaveLinesSse2(const char16_t* first, const char16_t* last,
                                           const char16_t* heading, std::size_t headingSize,
-                                          char16_t* out, const char16_t* limit) {
-  return InterleaveLinesWith(first, last, heading, headingSize, out, limit,
+                                          bool lfBreaks, char16_t* out, const char16_t* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, lfBreaks, out, limit,
                              CopyLineScalar<char16_t>);
 }
 
 Interleaved<char> InterleaveLinesAvx2(const char* first, const char* last, const char* heading,
-                                      std::size_t headingSize, char* out, const char* limit) {
-  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineScalar<char>);
+                                      std::size_t headingSize, bool lfBreaks, char* out,
+                                      const char* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, lfBreaks, out, limit,
+                             CopyLineScalar<char>);
 }
 
 }  // namespace quelvaro::kernels

@@ -78,21 +78,21 @@ __attribute__((target("avx2"))) const char* CopyLineAvx2(const char* first, cons
 }  // namespace
 
 __attribute__((target("sse2"))) Interleaved<char> InterleaveLinesSse2(
-    const char* first, const char* last, const char* heading, std::size_t headingSize, char* out,
-    const char* limit) {
-  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineSse2);
+    const char* first, const char* last, const char* heading, std::size_t headingSize,
+    bool lfBreaks, char* out, const char* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, lfBreaks, out, limit, CopyLineSse2);
 }
 
 __attribute__((target("sse2"))) Interleaved<char16_t> InterleaveLinesSse2(
     const char16_t* first, const char16_t* last, const char16_t* heading, std::size_t headingSize,
-    char16_t* out, const char16_t* limit) {
-  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineSse2);
+    bool lfBreaks, char16_t* out, const char16_t* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, lfBreaks, out, limit, CopyLineSse2);
 }
 
 __attribute__((target("avx2"))) Interleaved<char> InterleaveLinesAvx2(
-    const char* first, const char* last, const char* heading, std::size_t headingSize, char* out,
-    const char* limit) {
-  return InterleaveLinesWith(first, last, heading, headingSize, out, limit, CopyLineAvx2);
+    const char* first, const char* last, const char* heading, std::size_t headingSize,
+    bool lfBreaks, char* out, const char* limit) {
+  return InterleaveLinesWith(first, last, heading, headingSize, lfBreaks, out, limit, CopyLineAvx2);
 }
 
 }  // namespace quelvaro::kernels

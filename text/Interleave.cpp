@@ -80,7 +80,7 @@ void InterleaveTitle(TextView<CharT> source, TextView<CharT> insert, Text<CharT>
           CheckedSize(1, headingSize + 2 + kCopyOverrun, static_cast<std::size_t>(stop - p)));
       if (result.size() < need) result.resize(std::max(need, Projected(size, p - first, end - p)));
       const Interleaved<CharT> done =
-          InterleaveLines(p, stop, heading.data(), headingSize, result.data() + size,
+          InterleaveLines(p, stop, heading.data(), headingSize, false, result.data() + size,
                           result.data() + result.size());
       size = static_cast<std::size_t>(done.to - result.data());
       p = done.from;
@@ -102,6 +102,64 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
                      sizeof(CharT) == 1 ? layout_.characters : ByteCharacters::kSingle);
 }
 
+// Just after the last break of [first, last), or first when there is none.
+template <class CharT>
+const CharT* AfterLastBreak(const CharT* first, const CharT* last) {
+  while (last != first && last[-1] != kCR<CharT> && last[-1] != kLF<CharT>) --last;
+  return last;
+}
+
+template <class CharT>
+bool IsBreak(CharT c) {
+  return c == kCR<CharT> || c == kLF<CharT>;
+}
+
+// The whole lines at the start of [first, end) in one go, copied as they are
+// looked at; returns where they end. A line that a NUL cuts is left alone.
+template <class CharT>
+const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const CharT* end,
+                                                     Text<CharT>& out) {
+  const CharT* const last = AfterLastBreak(first, end);
+  if (last == first) return first;
+  EndHeading();
+  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
+  if (headingBlocks_.empty()) {
+    headingBlocks_ = heading_;
+    headingBlocks_.resize((heading_.size() + kBlock - 1) / kBlock * kBlock);
+  }
+  const std::size_t headingSize = heading_.size();
+  const CharT* p = first;
+  std::size_t size = out.size();
+  std::size_t lines = 0;
+  while (p != last && *p != kNul<CharT>) {
+    const auto rest = static_cast<std::size_t>(last - p);
+    const std::size_t need = CheckedSize(1, size, headingSize + 2 + kCopyOverrun + rest);
+    // Rows of an ordinary sheet are longer than their heading, so room for
+    // about twice the rest mostly does in one go.
+    if (out.size() < need) out.resize(CheckedSize(1, need, rest));
+    const Interleaved<CharT> done =
+        InterleaveLines(p, last, headingBlocks_.data(), headingSize, layout_.lfBreaks,
+                        out.data() + size, out.data() + out.size());
+    size = static_cast<std::size_t>(done.to - out.data());
+    p = done.from;
+    lines += done.lines;
+  }
+  afterCR_ = p == last && last[-1] == kCR<CharT>;
+  if (p != last && p != first && !IsBreak(p[-1])) {
+    // A NUL within a line: the line went out whole, with a break; it is taken
+    // back, for the caller to end the source in it.
+    const CharT* start = p;
+    while (start != first && !IsBreak(start[-1])) --start;
+    size -= headingSize + static_cast<std::size_t>(p - start) + lineBreak_.size();
+    --lines;
+    p = start;
+  }
+  out.resize(size);
+  rows_ += lines;
+  if (lines > 0) wholeRowsEnd_ = size;
+  return p;
+}
+
 template <class CharT>
 bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
   wholeRowsEnd_.reset();
@@ -119,6 +177,13 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
     if (*p == kNul<CharT>) {
       nulOffset_ = consumed_ + static_cast<std::uint64_t>(p - piece.data());
       return false;
+    }
+    if (!inLine_ && PlainRows()) {
+      const CharT* const next = FeedWholeLines(p, end, out);
+      if (next != p) {
+        p = next;
+        continue;
+      }
     }
     if (!inLine_) BeginLine(out);
     const CharT* const stop = records_ ? records_->FindEnd(p, end) : FindBreakOrNul(p, end);
@@ -142,6 +207,14 @@ void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
   if (unclosedQuoteLine_) wholeRowsEnd_.reset();  // a record cut off inside quotes is no whole row
 }
 
+// The heading is whole now: its break is joined to it once.
+template <class CharT>
+void InterleaveStream<CharT>::EndHeading() {
+  if (headingEnded_) return;
+  AppendBreak(heading_);
+  headingEnded_ = true;
+}
+
 template <class CharT>
 void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
   inLine_ = true;
@@ -151,10 +224,7 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
   }
   if (rowInGroup_ == 0) {
     if (layout_.gapBetweenGroups && (rows_ > 0 || layout_.groupsBefore)) AppendBreak(out);
-    if (!headingEnded_) {  // the heading is whole now: its break is joined to it once
-      AppendBreak(heading_);
-      headingEnded_ = true;
-    }
+    EndHeading();
     out.append(heading_);
   }
   if (++rowInGroup_ == layout_.every) rowInGroup_ = 0;

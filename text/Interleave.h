@@ -83,12 +83,19 @@ class InterleaveStream {
   std::size_t HeaderRowsRead() const { return headerLinesRead_; }
 
  private:
+  // Each row simply the heading, the line and a break.
+  bool PlainRows() const {
+    return !records_ && headerLinesLeft_ == 0 && layout_.every == 1 && !layout_.gapBetweenGroups;
+  }
+  const CharT* FeedWholeLines(const CharT* first, const CharT* end, Text<CharT>& out);
+  void EndHeading();
   void BeginLine(Text<CharT>& out);
   void EndLine(Text<CharT>& out);
   Text<CharT>& LineTarget(Text<CharT>& out) { return headerLinesLeft_ > 0 ? heading_ : out; }
   void AppendBreak(Text<CharT>& to) const { to.append(lineBreak_); }
 
-  Text<CharT> heading_;  // with its break, once it is whole (headingEnded_)
+  Text<CharT> heading_;        // with its break, once it is whole (headingEnded_)
+  Text<CharT> headingBlocks_;  // the whole heading padded to whole registers
   InterleaveLayout layout_;
   TextView<CharT> lineBreak_;
   std::size_t headerLinesLeft_;
