@@ -1,10 +1,16 @@
 #include "Writer.h"
 
+#include "Processors.h"
+
 namespace quelvaro::cli {
 
-BackgroundWriter::BackgroundWriter(Output& output) : output_(output), thread_([this] { Loop(); }) {}
+BackgroundWriter::BackgroundWriter(Output& output)
+    : output_(output), inTurn_(ProcessorsToRunOn() < 2) {
+  if (!inTurn_) thread_ = std::thread([this] { Loop(); });
+}
 
 BackgroundWriter::~BackgroundWriter() {
+  if (inTurn_) return;
   {
     std::unique_lock lock(mutex_);
     stop_ = true;
@@ -19,6 +25,11 @@ void BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 void BackgroundWriter::Write(std::string& buffer) {
+  if (inTurn_) {
+    Put(buffer);
+    buffer.clear();
+    return;
+  }
   {
     std::unique_lock lock(mutex_);
     WaitIdle(lock);

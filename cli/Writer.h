@@ -1,5 +1,7 @@
 // Writes the output on a thread of its own, so that the next stretch of
-// output is made while the last one is written.
+// output is made while the last one is written. Where the program may run
+// on one processor only, the two could not overlap, and handing stretches
+// over would only cost: it writes each one as it is handed over.
 #pragma once
 
 #include <condition_variable>
@@ -45,6 +47,7 @@ class BackgroundWriter {
   std::condition_variable changed_;
   std::string pending_;
   std::optional<std::string> nulStandsFor_;
+  const bool inTurn_;  // no thread: each write is done at once
   bool busy_ = false;
   bool stop_ = false;
   std::exception_ptr failure_;

@@ -266,6 +266,17 @@ bytes 'old\r\n' >target
 status=$?
 expect_status "standard output full" 1
 expect_err "standard output full" "quelvaro-cli: standard output: No space left on device"
+on_one_processor=("${one_processor[@]}")
+run -H H rows
+on_one_processor=()
+mv out out-one
+"$cli" -H H rows >expected
+cmp -s expected out-one || fail "on one processor: wrote another output"
+on_one_processor=("${one_processor[@]}")
+run -H H rows -o /dev/full
+on_one_processor=()
+expect_status "-o /dev/full on one processor" 1
+expect_err "-o /dev/full on one processor" "quelvaro-cli: /dev/full: No space left on device"
 run -H H rows -o /dev/full
 expect_status "-o /dev/full" 1
 expect_err "-o /dev/full" "quelvaro-cli: /dev/full: No space left on device"

@@ -91,11 +91,12 @@ big_cases=(
   '--csv,-n,1,first,second|H\r\na\r\nH\r\nb\r\nH\r\nc\r\nG\r\nd\r\n'
   '-n,1,--lf,--gap,second,first|\xef\xbb\xbfG\nd\n\nH\na\n\nH\nb\n\nH\nc\n'
 )
+# On one processor as well, where the writer has no thread of its own.
+runs=(two)
+not_on_windows "the runs on one processor (taskset)" >/dev/null && runs+=(one)
 for case in "${big_cases[@]}"; do
   IFS='|' read -r arguments result <<<"$case"
   IFS=',' read -ra arguments <<<"$arguments"
-  run "${arguments[@]}"
-  expect_status "${arguments[*]}" 0
   rest=$result
   while [[ $rest =~ ^([^HG]*)([HG])(.*)$ ]]; do
     bytes "${BASH_REMATCH[1]}"
@@ -103,7 +104,15 @@ for case in "${big_cases[@]}"; do
     rest=${BASH_REMATCH[3]}
   done >expected
   bytes "$rest" >>expected
-  cmp -s expected out || fail "${arguments[*]}: wrote another output ($(wc -c <out) bytes)"
+  for processors in "${runs[@]}"; do
+    on_one_processor=()
+    [[ $processors == one ]] && on_one_processor=("${one_processor[@]}")
+    run "${arguments[@]}"
+    on_one_processor=()
+    expect_status "${arguments[*]}, $processors processors" 0
+    cmp -s expected out ||
+      fail "${arguments[*]}, $processors processors: wrote another output ($(wc -c <out) bytes)"
+  done
 done
 
 finish

@@ -47,9 +47,14 @@ bytes() { printf '%b' "$1"; }
 # /dev/null); leaves its output in `out`, its messages in `err` and its exit
 # status in $status.
 run() {
-  "$cli" "$@" <"${stdin:-/dev/null}" >out 2>err
+  "${on_one_processor[@]}" "$cli" "$@" <"${stdin:-/dev/null}" >out 2>err
   status=$?
 }
+
+# With on_one_processor=("${one_processor[@]}"), run runs the program on one
+# processor only, where it writes without a second thread (Linux only).
+on_one_processor=()
+one_processor=(taskset -c "$(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/[-,].*//')")
 
 # run_in_pieces PIECES ARGS...: run with standard input a pipe that hands over
 # the pieces (escapes as in bytes; the array named PIECES) 0.1 s apart, as
