@@ -81,6 +81,9 @@ t_cli=$(best quelvaro-cli "$cli" -H "$heading" "$work/in.tsv")
 t_one=$(best "quelvaro-cli on one core" taskset -c 0 "$cli" -H "$heading" "$work/in.tsv")
 t_cat=$(best cat cat "$work/same-size")
 t_cat_one=$(best "cat on one core" taskset -c 0 cat "$work/same-size")
+# cat copies a file inside the system (copy_file_range); a program that
+# changes what it copies reads it in and writes it out, as dd does.
+t_dd_one=$(best "dd on one core" taskset -c 0 dd if="$work/same-size" bs=128k status=none)
 t_mawk=$(best mawk mawk -v h="$heading" 'BEGIN { ORS = "\r\n" } { sub(/\r$/, ""); print h; print }' \
   "$work/in.tsv")
 t_sed=$(best sed sed -e 's/\r$//' -e "s/^/$heading\r\n/" -e 's/$/\r/' "$work/in.tsv")
@@ -99,11 +102,12 @@ printf '%-26s %8s s\n' quelvaro-cli "$(seconds "$t_cli")" \
   "quelvaro-cli, in.csv" "$(seconds "$t_plain_csv")" "quelvaro-cli --csv, in.csv" "$(seconds "$t_csv")" \
   "quelvaro-cli --tsv" "$(seconds "$t_tsv")" \
   "quelvaro-cli on one core" "$(seconds "$t_one")" cat "$(seconds "$t_cat")" \
-  "cat on one core" "$(seconds "$t_cat_one")" \
+  "cat on one core" "$(seconds "$t_cat_one")" "dd bs=128k on one core" "$(seconds "$t_dd_one")" \
   mawk "$(seconds "$t_mawk")" sed "$(seconds "$t_sed")"
 ratio() { mawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "quelvaro-cli / cat:  $(ratio "$t_cli" "$t_cat")x   (goal: at most 1.5x)"
 echo "on one core:         $(ratio "$t_one" "$t_cat_one")x   (goal: at most 1.2x)"
+echo "  against dd:         $(ratio "$t_one" "$t_dd_one")x   (a copy read in and written out)"
 echo "--csv / plain:       $(ratio "$t_csv" "$t_plain_csv")x   (goal: at most 1.3x)"
 echo "--tsv / plain:       $(ratio "$t_tsv" "$t_cli")x   (the same output; goal: at most 1.3x)"
 echo "mawk / quelvaro-cli: $(ratio "$t_mawk" "$t_cli")x   (goal: at least 3x)"

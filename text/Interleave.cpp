@@ -160,6 +160,37 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
   return p;
 }
 
+// The whole records at the start of [p, end), each with its heading and
+// break; returns where they end. A record that goes on past the piece, or
+// holds a NUL, is left to the caller, and the scanner as it was before it.
+template <class CharT>
+const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const CharT* end,
+                                                       Text<CharT>& out) {
+  EndHeading();
+  std::uint64_t rows = 0;
+  while (p != end && *p != kNul<CharT>) {
+    const RecordScanner<CharT> before = *records_;
+    const CharT* const stop = records_->FindEnd(p, end);
+    if (stop == end || *stop == kNul<CharT>) {
+      *records_ = before;
+      break;
+    }
+    out.append(heading_).append(p, stop).append(lineBreak_);
+    ++rows;
+    records_->EndRecord();
+    p = stop + 1;
+    if (*stop == kCR<CharT>) {
+      if (p == end)
+        afterCR_ = true;
+      else if (*p == kLF<CharT>)
+        ++p;
+    }
+  }
+  rows_ += rows;
+  if (rows > 0) wholeRowsEnd_ = out.size();
+  return p;
+}
+
 template <class CharT>
 bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
   wholeRowsEnd_.reset();
@@ -178,8 +209,9 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
       nulOffset_ = consumed_ + static_cast<std::uint64_t>(p - piece.data());
       return false;
     }
-    if (!inLine_ && PlainRows()) {
-      const CharT* const next = FeedWholeLines(p, end, out);
+    if (!inLine_ && SimpleRows()) {
+      const CharT* const next =
+          records_ ? FeedWholeRecords(p, end, out) : FeedWholeLines(p, end, out);
       if (next != p) {
         p = next;
         continue;

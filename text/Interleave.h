@@ -83,11 +83,12 @@ class InterleaveStream {
   std::size_t HeaderRowsRead() const { return headerLinesRead_; }
 
  private:
-  // Each row simply the heading, the line and a break.
-  bool PlainRows() const {
-    return !records_ && headerLinesLeft_ == 0 && layout_.every == 1 && !layout_.gapBetweenGroups;
+  // Each row simply the heading, the row and a break.
+  bool SimpleRows() const {
+    return headerLinesLeft_ == 0 && layout_.every == 1 && !layout_.gapBetweenGroups;
   }
   const CharT* FeedWholeLines(const CharT* first, const CharT* end, Text<CharT>& out);
+  const CharT* FeedWholeRecords(const CharT* p, const CharT* end, Text<CharT>& out);
   void EndHeading();
   void BeginLine(Text<CharT>& out);
   void EndLine(Text<CharT>& out);
