@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "ClipboardForms.h"
+#include "LongLineStyling.h"
 #include "MemoAccessible.h"
 #include "Utf16Utf8.h"
 
@@ -178,7 +179,8 @@ class UndoGroup {
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
   UseMemoAccessible();
-  UseOwnDocument();
+  UseOwnDocument(false);
+  quelvaro::window::StyleLongLines(*this);
   ChangesToldOnlyToScreenReaders::Apply(*this);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
     if ((updated & SC_UPDATE_SELECTION) != 0) TellScreenReaderOfSelection(*this);
@@ -192,10 +194,13 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
 }
 
 // A document without a byte of styling beside every byte of text, which a box
-// without highlighting has no use for and which would double its memory.
-void TMemo::UseOwnDocument() {
-  void* document = reinterpret_cast<void*>(
-      SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+// without highlighting has no use for and which would double its memory,
+// unless the box holds a line long enough to need its styles to stay quick
+// to edit.
+void TMemo::UseOwnDocument(bool keepStyles) {
+  void* document = reinterpret_cast<void*>(SendScintilla(
+      SCI_CREATEDOCUMENT, 0UL,
+      static_cast<long>(keepStyles ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE)));
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
 }
@@ -308,9 +313,13 @@ void TMemo::AppendUtf8(std::string_view text) {
   FollowLongestLine(text, start);
 }
 
-TMemo::CommandStep::CommandStep(TMemo& box)
-    : box_(box), document_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)) {
+// With the history empty, the box moves to the document the command's text
+// needs, each way, without losing a step.
+TMemo::CommandStep::CommandStep(TMemo& box, std::size_t longestLine) : box_(box), document_() {
   if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
+  const bool keepStyles = quelvaro::window::NeedsStyles(longestLine);
+  if (keepStyles != box_.KeepsStyles()) box_.MoveToFreshDocument(keepStyles);
+  document_ = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
   box_.SendScintilla(SCI_BEGINUNDOACTION);
 }
 
@@ -340,7 +349,7 @@ void TMemo::ThrowOnFailure() {
 // After a failed change, from an exception or a failure the editor noted.
 void TMemo::Recover() {
   SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
-  if (!TakesChanges()) MoveToFreshDocument();
+  if (!TakesChanges()) MoveToFreshDocument(KeepsStyles());
 }
 
 // A document that ran out of memory part way through a change can be left
@@ -357,15 +366,34 @@ bool TMemo::TakesChanges() {
   return took;
 }
 
-// The text the box holds goes on in a new document; only the undo history
-// is lost.
-void TMemo::MoveToFreshDocument() {
+// The text the box holds goes on in a new document, with the selection and
+// the view where they were; only the undo history is lost.
+void TMemo::MoveToFreshDocument(bool keepStyles) {
   const std::string text(HeldUtf8());
-  UseOwnDocument();
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+  const long xOffset = SendScintilla(SCI_GETXOFFSET);
+  UseOwnDocument(keepStyles);
   SetDocumentSettings();
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   AppendUtf8(text);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+  SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
+}
+
+bool TMemo::KeepsStyles() const {
+  return (SendScintilla(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+// Text with a long line coming into a box without styles moves the box to a
+// document with them first. The undo history before the change is lost, the
+// change itself is undone as usual; a command's step loses nothing, having
+// chosen its document as it started.
+void TMemo::KeepStylesFor(std::size_t longestLine) {
+  if (quelvaro::window::NeedsStyles(longestLine) && !KeepsStyles()) MoveToFreshDocument(true);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -377,6 +405,22 @@ void TMemo::ShowStart() {
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 
+std::size_t TMemo::LongestOfferedLine() const {
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  if (source == nullptr || !canInsertFromMimeData(source)) return 0;
+  bool rectangular = false;
+  const QByteArray text = fromMimeData(source, rectangular);
+  return LongestLineOf(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+std::size_t TMemo::LongestLineOf(std::string_view utf8) { return LongestLine(utf8).size(); }
+
+long TMemo::LengthOfLineAt(long position) const {
+  return SendScintilla(SCI_LINELENGTH,
+                       static_cast<unsigned long>(SendScintilla(
+                           SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))));
+}
+
 // The editor's own paste turns every line break into the box's; this one
 // inserts the text as it came, as one step the user can undo.
 void TMemo::PasteFrom(QClipboard::Mode mode) {
@@ -385,6 +429,9 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
   if (source == nullptr || !canInsertFromMimeData(source)) return;
   bool rectangular = false;
   const QByteArray text = fromMimeData(source, rectangular);
+  const std::string_view utf8(text.constData(), static_cast<std::size_t>(text.size()));
+  KeepStylesFor(LongestLineOf(utf8) +
+                static_cast<std::size_t>(LengthOfLineAt(SendScintilla(SCI_GETSELECTIONSTART))));
   const UndoGroup group(*this);
   const long start = SendScintilla(SCI_GETSELECTIONSTART);
   try {
@@ -482,6 +529,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMemo::ReplaceAll(std::string_view utf8) {
+  KeepStylesFor(LongestLineOf(utf8));
   const UndoGroup group(*this);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_SETSCROLLWIDTH, 1UL);

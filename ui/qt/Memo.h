@@ -29,10 +29,13 @@ class TMemo : public QsciScintilla {
 
   // A command's changes to the box, undone and redone by the user as one
   // step. The step starts the box's undo history afresh, so that the history
-  // holds at most what one command took out and put in.
+  // holds at most what one command took out and put in. The longest line the
+  // command puts in, by bytes, decides whether the box keeps a style for
+  // every byte of its text, which only a long line needs (see
+  // LongLineStyling.h).
   class CommandStep {
    public:
-    explicit CommandStep(TMemo& box);
+    explicit CommandStep(TMemo& box, std::size_t longestLine = 0);
     ~CommandStep();
     CommandStep(const CommandStep&) = delete;
     CommandStep& operator=(const CommandStep&) = delete;
@@ -68,6 +71,12 @@ class TMemo : public QsciScintilla {
 
   // Pastes the clipboard's text at the caret, replacing the selection.
   void paste() override;
+
+  // The longest line, by bytes, of the text paste() would put in.
+  std::size_t LongestOfferedLine() const;
+
+  // The longest line of UTF-8 text, by bytes.
+  static std::size_t LongestLineOf(std::string_view utf8);
 
   // Puts the selection on the clipboard; with nothing selected the
   // clipboard stays as it is, as Ctrl+C leaves it in any text box.
@@ -116,9 +125,12 @@ class TMemo : public QsciScintilla {
   void ThrowOnFailure();
   void Recover();
   bool TakesChanges();
-  void MoveToFreshDocument();
+  void MoveToFreshDocument(bool keepStyles);
+  long LengthOfLineAt(long position) const;
+  bool KeepsStyles() const;
+  void KeepStylesFor(std::size_t longestLine);
   void SetDocumentSettings();
-  void UseOwnDocument();
+  void UseOwnDocument(bool keepStyles);
   void TurnOffEditorExtras();
   void ApplyFont();
   void ReplaceAll(std::string_view utf8);

@@ -140,14 +140,14 @@ void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
-  const TMemo::CommandStep step(*Memo1);
+  const TMemo::CommandStep step(*Memo1, Memo1->LongestOfferedLine());
   Memo1->clear();
   Memo1->paste();
   Memo1->ShowStart();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-  const TMemo::CommandStep step(*Memo2);
+  const TMemo::CommandStep step(*Memo2, Memo2->LongestOfferedLine());
   Memo2->clear();
   Memo2->paste();
   const std::u16string text = Memo2->Text();
@@ -166,10 +166,12 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
 // a second, and no second whole copy of it is held on the way.
 void TForm1::Button3Click(QObject* /*Sender*/) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
-  const TMemo::CommandStep step(*Memo3);
-  Memo3->clear();
   const std::string_view source = Memo1->HeldUtf8();
   std::string insert = Memo2->Utf8Text();
+  // Every line of the result is a line of the source or of the heading.
+  const TMemo::CommandStep step(
+      *Memo3, std::max(TMemo::LongestLineOf(source), TMemo::LongestLineOf(insert)));
+  Memo3->clear();
   const quelvaro::LineCount count = quelvaro::CountLines<char>(source);
   Memo3->Reserve(count.lines * (insert.size() + 4) + count.chars);
   quelvaro::InterleaveStream<char> stream(std::move(insert));

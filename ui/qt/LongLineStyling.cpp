@@ -1,0 +1,122 @@
+#include "LongLineStyling.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QObject>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LookAlikeRuns.h"
+
+namespace quelvaro::window {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// A line shorter than this is laid out, unstyled, in a few dozen
+// milliseconds at most: only a longer one is worth a style for every byte of
+// the box's text.
+constexpr std::size_t kWorthStyles = std::size_t{1} << 16;
+
+// Measured pieces the editor keeps: enough for the runs of a line of several
+// megabytes while the box keeps styles, and the editor's own number else.
+constexpr long kCachedPieces = 1L << 18;
+constexpr long kCachedPiecesUnstyled = 1024;
+
+// Room for a line's bytes and styles, kept from one styling to the next so
+// that a long line is not read into freshly mapped memory on every key.
+struct Scratch {
+  std::string cells;
+  std::string bytes;
+  std::vector<char> styles;
+};
+
+// The line's styles, read from the editor, into scratch.styles.
+void ReadStyles(QsciScintillaBase& box, long start, long end, Scratch& scratch) {
+  const auto count = static_cast<std::size_t>(end - start);
+  scratch.cells.resize(2 * count + 2);
+  box.SendScintilla(Sci::SCI_GETSTYLEDTEXT, start, end, scratch.cells.data());
+  scratch.styles.resize(count);
+  for (std::size_t i = 0; i < count; ++i) scratch.styles[i] = scratch.cells[2 * i + 1];
+}
+
+void SetStyles(QsciScintillaBase& box, long at, const char* styles, std::size_t count) {
+  box.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(at));
+  box.SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(count), styles);
+}
+
+void RestyleLongLine(QsciScintillaBase& box, long start, long end, long changed, Scratch& scratch) {
+  ReadStyles(box, start, end, scratch);
+  std::vector<char>& styles = scratch.styles;
+  scratch.bytes.resize(static_cast<std::size_t>(end - start) + 1);
+  box.SendScintilla(Sci::SCI_GETTEXTRANGE, start, end, scratch.bytes.data());
+  const std::string_view line(scratch.bytes.data(), static_cast<std::size_t>(end - start));
+  const auto from = static_cast<std::size_t>(changed - start);
+  const std::size_t first = RunStart(styles, from);
+  const std::size_t last = RestyleRuns(line, styles, from);
+  SetStyles(box, start + static_cast<long>(first), styles.data() + first, last - first);
+}
+
+// A line that was long and is no longer goes back to the default style.
+void UnstyleShortLine(QsciScintillaBase& box, long start, long end, Scratch& scratch) {
+  ReadStyles(box, start, end, scratch);
+  const std::vector<char>& styles = scratch.styles;
+  if (std::all_of(styles.begin(), styles.end(), [](char style) { return style == 0; })) return;
+  const std::string zeros(styles.size(), '\0');
+  SetStyles(box, start, zeros.data(), zeros.size());
+}
+
+// The editor asks for the text from the first change on to `position`, the
+// end of what it is about to show, to be styled. Only the lines shown are:
+// a line scrolled out of sight is laid out as well styled as not, and is
+// styled when it is shown and changed again.
+void StyleShownLines(QsciScintillaBase& box, int position, Scratch& scratch) {
+  const bool styled =
+      (box.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+  const long pieces = styled ? kCachedPieces : kCachedPiecesUnstyled;
+  if (box.SendScintilla(Sci::SCI_GETPOSITIONCACHE) != pieces)
+    box.SendScintilla(Sci::SCI_SETPOSITIONCACHE, static_cast<unsigned long>(pieces));
+  if (!styled) {
+    box.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(position));
+    return;
+  }
+  const long changed = box.SendScintilla(Sci::SCI_GETENDSTYLED);
+  const long shown = box.SendScintilla(
+      Sci::SCI_DOCLINEFROMVISIBLE,
+      static_cast<unsigned long>(box.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+  const long caretLine =
+      box.SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                        static_cast<unsigned long>(box.SendScintilla(Sci::SCI_GETCURRENTPOS)));
+  long line = box.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(changed));
+  const long last =
+      box.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  for (; line <= last; ++line) {
+    if (line < shown && line != caretLine) line = std::min(shown, last);
+    const long start =
+        box.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end =
+        box.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    if (static_cast<std::size_t>(end - start) >= kLongLine)
+      RestyleLongLine(box, start, end, std::max(changed, start), scratch);
+    else if (end > start)
+      UnstyleShortLine(box, start, end, scratch);
+  }
+  box.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(position));
+}
+
+}  // namespace
+
+bool NeedsStyles(std::size_t longestLine) { return longestLine >= kWorthStyles; }
+
+void StyleLongLines(QsciScintillaBase& box) {
+  box.SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_CONTAINER));
+  QObject::connect(&box, &QsciScintillaBase::SCN_STYLENEEDED, &box,
+                   [&box, scratch = std::make_shared<Scratch>()](int position) {
+                     StyleShownLines(box, position, *scratch);
+                   });
+}
+
+}  // namespace quelvaro::window

@@ -1,0 +1,19 @@
+// Keeps typing in a long line of a box quick: the lines shown that are long
+// are cut into short runs of styles that look alike (see LookAlikeRuns.h),
+// restyled only where they changed. The text and how it looks stay as they are.
+#pragma once
+
+#include <cstddef>
+
+class QsciScintillaBase;
+
+namespace quelvaro::window {
+
+// Whether a box holding a line of that many bytes needs a document that
+// keeps a style for every byte, which doubles its memory.
+bool NeedsStyles(std::size_t longestLine);
+
+// The box styles the long lines of a document that keeps styles from now on.
+void StyleLongLines(QsciScintillaBase& box);
+
+}  // namespace quelvaro::window
