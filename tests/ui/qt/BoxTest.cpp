@@ -797,6 +797,9 @@ class BoxTest : public QObject, private FormFixture {
     const std::u16string shortLine = line.substr(0, 400);
     const auto shown = [&box](const std::u16string& text) {
       box.SetText(text);
+      // The caret at the start, shown without blinking.
+      Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+      box.ShowStart();
       QCoreApplication::processEvents();
       // After 序号 N.
       box.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 8UL, "ü");
