@@ -69,40 +69,51 @@ void UnstyleShortLine(QsciScintillaBase& box, long start, long end, Scratch& scr
   SetStyles(box, start, zeros.data(), zeros.size());
 }
 
-// The editor asks for the text from the first change on to `position`, the
-// end of what it is about to show, to be styled. Only the lines shown are:
-// a line scrolled out of sight is laid out as well styled as not, and is
-// styled when it is shown and changed again.
-void StyleShownLines(QsciScintillaBase& box, int position, Scratch& scratch) {
+long LineOf(QsciScintillaBase& box, long position) {
+  return box.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+}
+
+// The lines changed since they were last styled that the editor may lay out
+// now: those in view, the caret's and the last one asked for.
+std::vector<long> LinesToStyle(QsciScintillaBase& box, long changed, long position) {
+  const long first = LineOf(box, changed);
+  const long last = LineOf(box, position);
+  const long shown = box.SendScintilla(
+      Sci::SCI_DOCLINEFROMVISIBLE,
+      static_cast<unsigned long>(box.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+  const long shownLast = shown + box.SendScintilla(Sci::SCI_LINESONSCREEN) + 1;
+  std::vector<long> lines;
+  for (long line = std::max(first, shown); line <= std::min(last, shownLast); ++line)
+    lines.push_back(line);
+  const long caret = LineOf(box, box.SendScintilla(Sci::SCI_GETCURRENTPOS));
+  for (const long line : {caret, last})
+    if (line >= first && line <= last && std::find(lines.begin(), lines.end(), line) == lines.end())
+      lines.push_back(line);
+  return lines;
+}
+
+// The editor asks for the text from the first change on to `position` to be
+// styled before it lays it out. Only the lines it may lay out now are: a line
+// out of sight is laid out as well unstyled, and is styled when it is
+// changed again.
+void StyleChangedLines(QsciScintillaBase& box, int position, Scratch& scratch) {
   const bool styled =
       (box.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
   const long pieces = styled ? kCachedPieces : kCachedPiecesUnstyled;
   if (box.SendScintilla(Sci::SCI_GETPOSITIONCACHE) != pieces)
     box.SendScintilla(Sci::SCI_SETPOSITIONCACHE, static_cast<unsigned long>(pieces));
-  if (!styled) {
-    box.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(position));
-    return;
-  }
-  const long changed = box.SendScintilla(Sci::SCI_GETENDSTYLED);
-  const long shown = box.SendScintilla(
-      Sci::SCI_DOCLINEFROMVISIBLE,
-      static_cast<unsigned long>(box.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
-  const long caretLine =
-      box.SendScintilla(Sci::SCI_LINEFROMPOSITION,
-                        static_cast<unsigned long>(box.SendScintilla(Sci::SCI_GETCURRENTPOS)));
-  long line = box.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(changed));
-  const long last =
-      box.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-  for (; line <= last; ++line) {
-    if (line < shown && line != caretLine) line = std::min(shown, last);
-    const long start =
-        box.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long end =
-        box.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    if (static_cast<std::size_t>(end - start) >= kLongLine)
-      RestyleLongLine(box, start, end, std::max(changed, start), scratch);
-    else if (end > start)
-      UnstyleShortLine(box, start, end, scratch);
+  if (styled) {
+    const long changed = box.SendScintilla(Sci::SCI_GETENDSTYLED);
+    for (const long line : LinesToStyle(box, changed, position)) {
+      const long start =
+          box.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+      const long end =
+          box.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+      if (static_cast<std::size_t>(end - start) >= kLongLine)
+        RestyleLongLine(box, start, end, std::max(changed, start), scratch);
+      else if (end > start)
+        UnstyleShortLine(box, start, end, scratch);
+    }
   }
   box.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(position));
 }
@@ -115,7 +126,7 @@ void StyleLongLines(QsciScintillaBase& box) {
   box.SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_CONTAINER));
   QObject::connect(&box, &QsciScintillaBase::SCN_STYLENEEDED, &box,
                    [&box, scratch = std::make_shared<Scratch>()](int position) {
-                     StyleShownLines(box, position, *scratch);
+                     StyleChangedLines(box, position, *scratch);
                    });
 }
 

@@ -547,6 +547,8 @@ void TMemo::FollowLongestLine(std::string_view text, long start) {
       SCI_LINEFROMPOSITION, static_cast<unsigned long>(start + (longest.data() - text.data())));
   const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
   const long to = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  // Styled first, a long line is measured in pieces the box measures once.
+  SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(from), to);
   const long width = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, to) -
                      SendScintilla(SCI_POINTXFROMPOSITION, 0UL, from);
   // Room for the caret after the last character.
