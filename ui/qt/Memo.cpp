@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
@@ -570,6 +572,13 @@ QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
   // Shares the editor's copy of the selection rather than making another.
   return new PlainTextOnDemand(text);
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+  QsciScintilla::dropEvent(event);
+  // The drag is over, here as much as if it had left the box.
+  QDragLeaveEvent over;
+  QsciScintilla::dragLeaveEvent(&over);
 }
 
 bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }

@@ -109,6 +109,11 @@ class TMemo : public QsciScintilla {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
+  // Text dropped into the box leaves no caret at the drop point: the editor
+  // keeps drawing one there, without blinking and whatever has the focus,
+  // until another drag leaves the box.
+  void dropEvent(QDropEvent* event) override;
+
   // Paste keys and a middle click paste as paste() does.
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -701,6 +701,34 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(std::make_pair(start, end), std::make_pair(1, 3));
   }
 
+  void dropLeavesNoCaretBehind() {
+    // Text dragged from one box into another: the box it went into shows no
+    // caret while the focus is elsewhere, as if the text had been put there.
+    TMemo& target = *Form().Memo3;
+    Focus(Form().Memo1);
+    target.SetText(u"some dropped rows\r\nand more");
+    QCoreApplication::processEvents();
+    const QImage put = target.viewport()->grab().toImage();
+    target.SetText(u"some rows\r\nand more");
+    QMimeData data;
+    data.setText(QStringLiteral("dropped "));
+    QWidget* viewport = target.viewport();
+    // Between "some " and "rows".
+    const QPoint at(
+        static_cast<int>(Send(target, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 5)) + 1,
+        static_cast<int>(Send(target, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 5)) + 4);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    COMPARE_TEXT(target.Text(), u"some dropped rows\r\nand more"s);
+    QVERIFY(Form().Memo1->hasFocus());
+    QCoreApplication::processEvents();
+    QVERIFY(viewport->grab().toImage() == put);
+  }
+
   void pasteThatRunsOutOfMemoryFailsAloud_data() {
     QTest::addColumn<int>("spareMiB");
     QTest::newRow("memory runs out while the text is read") << 96;
