@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "ClipboardForms.h"
@@ -320,7 +321,7 @@ void TMemo::AppendUtf8(std::string_view text) {
 TMemo::CommandStep::CommandStep(TMemo& box, std::size_t longestLine) : box_(box), document_() {
   if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
   const bool keepStyles = quelvaro::window::NeedsStyles(longestLine);
-  if (keepStyles != box_.KeepsStyles()) box_.MoveToFreshDocument(keepStyles);
+  if (keepStyles != box_.KeepsStyles()) box_.MoveToDocumentKeepingStyles(keepStyles);
   document_ = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
   box_.SendScintilla(SCI_BEGINUNDOACTION);
 }
@@ -386,6 +387,21 @@ void TMemo::MoveToFreshDocument(bool keepStyles) {
   SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
 }
 
+// The same for a box whose document works: should memory run out on the way,
+// the box keeps the document it had, text and history.
+void TMemo::MoveToDocumentKeepingStyles(bool keepStyles) {
+  void* const old = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, old);
+  try {
+    MoveToFreshDocument(keepStyles);
+  } catch (...) {
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, old);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old);
+    throw;
+  }
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old);
+}
+
 bool TMemo::KeepsStyles() const {
   return (SendScintilla(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) == 0;
 }
@@ -395,7 +411,8 @@ bool TMemo::KeepsStyles() const {
 // change itself is undone as usual; a command's step loses nothing, having
 // chosen its document as it started.
 void TMemo::KeepStylesFor(std::size_t longestLine) {
-  if (quelvaro::window::NeedsStyles(longestLine) && !KeepsStyles()) MoveToFreshDocument(true);
+  if (quelvaro::window::NeedsStyles(longestLine) && !KeepsStyles())
+    MoveToDocumentKeepingStyles(true);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -407,15 +424,18 @@ void TMemo::ShowStart() {
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 
-std::size_t TMemo::LongestOfferedLine() const {
-  const QMimeData* source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-  if (source == nullptr || !canInsertFromMimeData(source)) return 0;
+std::optional<QByteArray> TMemo::ClipboardText(QClipboard::Mode mode) const {
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
+  if (source == nullptr || !canInsertFromMimeData(source)) return std::nullopt;
   bool rectangular = false;
-  const QByteArray text = fromMimeData(source, rectangular);
-  return LongestLineOf(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+  return fromMimeData(source, rectangular);
 }
 
 std::size_t TMemo::LongestLineOf(std::string_view utf8) { return LongestLine(utf8).size(); }
+
+std::size_t TMemo::LongestLineOf(const QByteArray& utf8) {
+  return LongestLineOf(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
 
 long TMemo::LengthOfLineAt(long position) const {
   return SendScintilla(SCI_LINELENGTH,
@@ -427,10 +447,11 @@ long TMemo::LengthOfLineAt(long position) const {
 // inserts the text as it came, as one step the user can undo.
 void TMemo::PasteFrom(QClipboard::Mode mode) {
   if (isReadOnly()) return;
-  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
-  if (source == nullptr || !canInsertFromMimeData(source)) return;
-  bool rectangular = false;
-  const QByteArray text = fromMimeData(source, rectangular);
+  if (const std::optional<QByteArray> text = ClipboardText(mode)) PasteText(*text);
+}
+
+void TMemo::PasteText(const QByteArray& text) {
+  if (isReadOnly()) return;
   const std::string_view utf8(text.constData(), static_cast<std::size_t>(text.size()));
   KeepStylesFor(LongestLineOf(utf8) +
                 static_cast<std::size_t>(LengthOfLineAt(SendScintilla(SCI_GETSELECTIONSTART))));
@@ -443,8 +464,7 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
     throw;
   }
   ThrowOnFailure();
-  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                    start);
+  FollowLongestLine(utf8, start);
 }
 
 void TMemo::copy() {

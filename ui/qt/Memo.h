@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QClipboard>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,11 +73,15 @@ class TMemo : public QsciScintilla {
   // Pastes the clipboard's text at the caret, replacing the selection.
   void paste() override;
 
-  // The longest line, by bytes, of the text paste() would put in.
-  std::size_t LongestOfferedLine() const;
+  // The text paste() would put in, in UTF-8, if the clipboard offers text.
+  std::optional<QByteArray> ClipboardText(QClipboard::Mode mode = QClipboard::Clipboard) const;
+
+  // Pastes that text at the caret, replacing the selection, as paste() does.
+  void PasteText(const QByteArray& text);
 
   // The longest line of UTF-8 text, by bytes.
   static std::size_t LongestLineOf(std::string_view utf8);
+  static std::size_t LongestLineOf(const QByteArray& utf8);
 
   // Puts the selection on the clipboard; with nothing selected the
   // clipboard stays as it is, as Ctrl+C leaves it in any text box.
@@ -131,6 +136,7 @@ class TMemo : public QsciScintilla {
   void Recover();
   bool TakesChanges();
   void MoveToFreshDocument(bool keepStyles);
+  void MoveToDocumentKeepingStyles(bool keepStyles);
   long LengthOfLineAt(long position) const;
   bool KeepsStyles() const;
   void KeepStylesFor(std::size_t longestLine);

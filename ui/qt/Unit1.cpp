@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,16 +141,18 @@ void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
-  const TMemo::CommandStep step(*Memo1, Memo1->LongestOfferedLine());
+  const std::optional<QByteArray> text = Memo1->ClipboardText();
+  const TMemo::CommandStep step(*Memo1, text ? TMemo::LongestLineOf(*text) : 0);
   Memo1->clear();
-  Memo1->paste();
+  if (text) Memo1->PasteText(*text);
   Memo1->ShowStart();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-  const TMemo::CommandStep step(*Memo2, Memo2->LongestOfferedLine());
+  const std::optional<QByteArray> pasted = Memo2->ClipboardText();
+  const TMemo::CommandStep step(*Memo2, pasted ? TMemo::LongestLineOf(*pasted) : 0);
   Memo2->clear();
-  Memo2->paste();
+  if (pasted) Memo2->PasteText(*pasted);
   const std::u16string text = Memo2->Text();
   const quelvaro::TextView<char16_t> trimmed = quelvaro::TrimText<char16_t>(text);
   if (trimmed.size() != text.size()) Memo2->SetText(trimmed);
