@@ -51,10 +51,11 @@ void SetStyles(QsciScintillaBase& box, long at, const char* styles, std::size_t 
 void RestyleLongLine(QsciScintillaBase& box, long start, long end, long changed, Scratch& scratch) {
   ReadStyles(box, start, end, scratch);
   std::vector<char>& styles = scratch.styles;
+  const auto from = static_cast<std::size_t>(changed - start);
+  if (RunsStillShort(styles, from)) return;
   scratch.bytes.resize(static_cast<std::size_t>(end - start) + 1);
   box.SendScintilla(Sci::SCI_GETTEXTRANGE, start, end, scratch.bytes.data());
   const std::string_view line(scratch.bytes.data(), static_cast<std::size_t>(end - start));
-  const auto from = static_cast<std::size_t>(changed - start);
   const std::size_t first = RunStart(styles, from);
   const std::size_t last = RestyleRuns(line, styles, from);
   SetStyles(box, start + static_cast<long>(first), styles.data() + first, last - first);

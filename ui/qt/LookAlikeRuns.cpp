@@ -65,6 +65,24 @@ std::size_t RunStart(std::span<const char> styles, std::size_t changed) {
   return start;
 }
 
+bool RunsStillShort(std::span<const char> styles, std::size_t changed) {
+  // Long enough for a word typed, short enough to measure in a moment.
+  constexpr std::size_t kShortEnough = 256;
+  const std::size_t end = styles.size();
+  std::size_t at = RunStart(styles, changed);
+  // The run before the change, what has no style yet, and the run after it.
+  for (int run = 0; run < 3 && at < end; ++run) {
+    const char style = styles[at];
+    std::size_t next = at;
+    while (next < end && styles[next] == style && next - at <= kShortEnough) ++next;
+    if (next - at > kShortEnough) return false;
+    const bool unstyled = style == 0;
+    at = next;
+    if (!unstyled && at > changed && run > 0) break;
+  }
+  return true;
+}
+
 std::size_t RestyleRuns(std::string_view line, std::span<char> styles, std::size_t changed) {
   const std::size_t end = line.size();
   std::size_t run = RunStart(styles, changed);

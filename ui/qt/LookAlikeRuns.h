@@ -38,6 +38,12 @@ inline constexpr std::size_t kLongestRun = 29;
 // RunStart(styles, changed).
 std::size_t RestyleRuns(std::string_view line, std::span<char> styles, std::size_t changed);
 
+// Whether the runs where the line changed from `changed` on are still short
+// enough to leave as they are: a few characters typed or deleted leave a run
+// or two the editor measures in a moment, where restyling would make it lay
+// out the whole line once more.
+bool RunsStillShort(std::span<const char> styles, std::size_t changed);
+
 // Where the run holding the byte before `changed` starts.
 std::size_t RunStart(std::span<const char> styles, std::size_t changed);
 

@@ -790,7 +790,8 @@ class BoxTest : public QObject, private FormFixture {
   void longLineCutIntoShortRuns() {
     // Runs short enough for the editor's cache and never inside a character
     // or a cluster; after a character is typed in the middle, the runs are
-    // again so, and where the text varies only those next to it change.
+    // again so when restyled, and where the text varies only those next to
+    // it change.
     QFETCH(QString, pattern);
     QFETCH(bool, cuttable);
     QFETCH(bool, local);
@@ -806,6 +807,12 @@ class BoxTest : public QObject, private FormFixture {
     // A character typed has no style yet.
     line.insert(line.begin() + static_cast<std::ptrdiff_t>(middle), 'a');
     styles.insert(styles.begin() + static_cast<std::ptrdiff_t>(middle), 0);
+    // A character typed leaves runs short enough as they are; more than a
+    // word typed or pasted does not.
+    QCOMPARE(quelvaro::window::RunsStillShort(styles, middle), cuttable);
+    std::vector<char> pasted = styles;
+    pasted.insert(pasted.begin() + static_cast<std::ptrdiff_t>(middle), 300, 0);
+    QVERIFY(!quelvaro::window::RunsStillShort(pasted, middle));
     const std::size_t from = quelvaro::window::RunStart(styles, middle);
     const std::size_t to = quelvaro::window::RestyleRuns(line, styles, middle);
     QVERIFY(from <= middle && to > middle);
