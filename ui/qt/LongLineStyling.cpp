@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,7 +122,27 @@ void StyleChangedLines(QsciScintillaBase& box, int position, Scratch& scratch) {
 
 }  // namespace
 
-bool NeedsStyles(std::size_t longestLine) { return longestLine >= kWorthStyles; }
+bool NeedsStyles(std::size_t lineBytes) { return lineBytes >= kWorthStyles; }
+
+// A line of kWorthStyles bytes or more holds a whole block of half as many
+// that starts at a multiple of that half: only the line around a block
+// without a break needs measuring.
+bool HoldsLineNeedingStyles(std::string_view utf8) {
+  constexpr std::size_t kBlock = kWorthStyles / 2;
+  const auto breakIn = [](std::string_view part) {
+    return std::memchr(part.data(), '\n', part.size()) != nullptr ||
+           std::memchr(part.data(), '\r', part.size()) != nullptr;
+  };
+  for (std::size_t at = 0; at + kBlock <= utf8.size(); at += kBlock) {
+    if (breakIn(utf8.substr(at, kBlock))) continue;
+    const std::size_t before = utf8.find_last_of("\r\n", at);
+    const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    const std::size_t after = utf8.find_first_of("\r\n", at + kBlock);
+    const std::size_t end = after == std::string_view::npos ? utf8.size() : after;
+    if (NeedsStyles(end - start)) return true;
+  }
+  return false;
+}
 
 void StyleLongLines(QsciScintillaBase& box) {
   box.SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_CONTAINER));

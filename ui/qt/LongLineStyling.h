@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 class QsciScintillaBase;
 
@@ -11,7 +12,11 @@ namespace quelvaro::window {
 
 // Whether a box holding a line of that many bytes needs a document that
 // keeps a style for every byte, which doubles its memory.
-bool NeedsStyles(std::size_t longestLine);
+bool NeedsStyles(std::size_t lineBytes);
+
+// Whether UTF-8 text holds a line that needs them; a look at a few bytes in
+// every 32 KiB of ordinary rows.
+bool HoldsLineNeedingStyles(std::string_view utf8);
 
 // The box styles the long lines of a document that keeps styles from now on.
 void StyleLongLines(QsciScintillaBase& box);

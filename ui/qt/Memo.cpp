@@ -318,10 +318,9 @@ void TMemo::AppendUtf8(std::string_view text) {
 
 // With the history empty, the box moves to the document the command's text
 // needs, each way, without losing a step.
-TMemo::CommandStep::CommandStep(TMemo& box, std::size_t longestLine) : box_(box), document_() {
+TMemo::CommandStep::CommandStep(TMemo& box, bool longLine) : box_(box), document_() {
   if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
-  const bool keepStyles = quelvaro::window::NeedsStyles(longestLine);
-  if (keepStyles != box_.KeepsStyles()) box_.MoveToDocumentKeepingStyles(keepStyles);
+  if (longLine != box_.KeepsStyles()) box_.MoveToDocumentKeepingStyles(longLine);
   document_ = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
   box_.SendScintilla(SCI_BEGINUNDOACTION);
 }
@@ -410,9 +409,8 @@ bool TMemo::KeepsStyles() const {
 // document with them first. The undo history before the change is lost, the
 // change itself is undone as usual; a command's step loses nothing, having
 // chosen its document as it started.
-void TMemo::KeepStylesFor(std::size_t longestLine) {
-  if (quelvaro::window::NeedsStyles(longestLine) && !KeepsStyles())
-    MoveToDocumentKeepingStyles(true);
+void TMemo::KeepStylesFor(bool longLine) {
+  if (longLine && !KeepsStyles()) MoveToDocumentKeepingStyles(true);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -431,10 +429,12 @@ std::optional<QByteArray> TMemo::ClipboardText(QClipboard::Mode mode) const {
   return fromMimeData(source, rectangular);
 }
 
-std::size_t TMemo::LongestLineOf(std::string_view utf8) { return LongestLine(utf8).size(); }
+bool TMemo::HoldsLongLine(std::string_view utf8) {
+  return quelvaro::window::HoldsLineNeedingStyles(utf8);
+}
 
-std::size_t TMemo::LongestLineOf(const QByteArray& utf8) {
-  return LongestLineOf(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+bool TMemo::HoldsLongLine(const QByteArray& utf8) {
+  return HoldsLongLine(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 long TMemo::LengthOfLineAt(long position) const {
@@ -453,8 +453,15 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
 void TMemo::PasteText(const QByteArray& text) {
   if (isReadOnly()) return;
   const std::string_view utf8(text.constData(), static_cast<std::size_t>(text.size()));
-  KeepStylesFor(LongestLineOf(utf8) +
-                static_cast<std::size_t>(LengthOfLineAt(SendScintilla(SCI_GETSELECTIONSTART))));
+  // The text's first and last lines join the line it goes into.
+  const std::size_t first = std::min(utf8.find_first_of("\r\n"), utf8.size());
+  const std::size_t lastBreak = utf8.find_last_of("\r\n");
+  const std::size_t last =
+      lastBreak == std::string_view::npos ? utf8.size() : utf8.size() - lastBreak - 1;
+  const auto joined =
+      static_cast<std::size_t>(LengthOfLineAt(SendScintilla(SCI_GETSELECTIONSTART)));
+  KeepStylesFor(HoldsLongLine(utf8) ||
+                quelvaro::window::NeedsStyles(joined + std::max(first, last)));
   const UndoGroup group(*this);
   const long start = SendScintilla(SCI_GETSELECTIONSTART);
   try {
@@ -551,7 +558,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMemo::ReplaceAll(std::string_view utf8) {
-  KeepStylesFor(LongestLineOf(utf8));
+  KeepStylesFor(HoldsLongLine(utf8));
   const UndoGroup group(*this);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_SETSCROLLWIDTH, 1UL);

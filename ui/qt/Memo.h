@@ -30,13 +30,13 @@ class TMemo : public QsciScintilla {
 
   // A command's changes to the box, undone and redone by the user as one
   // step. The step starts the box's undo history afresh, so that the history
-  // holds at most what one command took out and put in. The longest line the
-  // command puts in, by bytes, decides whether the box keeps a style for
-  // every byte of its text, which only a long line needs (see
+  // holds at most what one command took out and put in. Whether the command
+  // puts in a long line (HoldsLongLine) decides whether the box keeps a style
+  // for every byte of its text, which only a long line needs (see
   // LongLineStyling.h).
   class CommandStep {
    public:
-    explicit CommandStep(TMemo& box, std::size_t longestLine = 0);
+    explicit CommandStep(TMemo& box, bool longLine = false);
     ~CommandStep();
     CommandStep(const CommandStep&) = delete;
     CommandStep& operator=(const CommandStep&) = delete;
@@ -79,9 +79,9 @@ class TMemo : public QsciScintilla {
   // Pastes that text at the caret, replacing the selection, as paste() does.
   void PasteText(const QByteArray& text);
 
-  // The longest line of UTF-8 text, by bytes.
-  static std::size_t LongestLineOf(std::string_view utf8);
-  static std::size_t LongestLineOf(const QByteArray& utf8);
+  // Whether UTF-8 text holds a line long enough for the box to keep styles.
+  static bool HoldsLongLine(std::string_view utf8);
+  static bool HoldsLongLine(const QByteArray& utf8);
 
   // Puts the selection on the clipboard; with nothing selected the
   // clipboard stays as it is, as Ctrl+C leaves it in any text box.
@@ -139,7 +139,7 @@ class TMemo : public QsciScintilla {
   void MoveToDocumentKeepingStyles(bool keepStyles);
   long LengthOfLineAt(long position) const;
   bool KeepsStyles() const;
-  void KeepStylesFor(std::size_t longestLine);
+  void KeepStylesFor(bool longLine);
   void SetDocumentSettings();
   void UseOwnDocument(bool keepStyles);
   void TurnOffEditorExtras();

@@ -142,7 +142,7 @@ void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
   const std::optional<QByteArray> text = Memo1->ClipboardText();
-  const TMemo::CommandStep step(*Memo1, text ? TMemo::LongestLineOf(*text) : 0);
+  const TMemo::CommandStep step(*Memo1, text && TMemo::HoldsLongLine(*text));
   Memo1->clear();
   if (text) Memo1->PasteText(*text);
   Memo1->ShowStart();
@@ -150,7 +150,7 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
   const std::optional<QByteArray> pasted = Memo2->ClipboardText();
-  const TMemo::CommandStep step(*Memo2, pasted ? TMemo::LongestLineOf(*pasted) : 0);
+  const TMemo::CommandStep step(*Memo2, pasted && TMemo::HoldsLongLine(*pasted));
   Memo2->clear();
   if (pasted) Memo2->PasteText(*pasted);
   const std::u16string text = Memo2->Text();
@@ -172,8 +172,8 @@ void TForm1::Button3Click(QObject* /*Sender*/) {
   const std::string_view source = Memo1->HeldUtf8();
   std::string insert = Memo2->Utf8Text();
   // Every line of the result is a line of the source or of the heading.
-  const TMemo::CommandStep step(
-      *Memo3, std::max(TMemo::LongestLineOf(source), TMemo::LongestLineOf(insert)));
+  const TMemo::CommandStep step(*Memo3,
+                                TMemo::HoldsLongLine(source) || TMemo::HoldsLongLine(insert));
   Memo3->clear();
   const quelvaro::LineCount count = quelvaro::CountLines<char>(source);
   Memo3->Reserve(count.lines * (insert.size() + 4) + count.chars);

@@ -822,6 +822,36 @@ class BoxTest : public QObject, private FormFixture {
                qPrintable(FaultInRuns(line, styles, cuttable)));
   }
 
+  void longLineFoundWherever_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("lineBreak");
+    QTest::addColumn<bool>("found");
+    constexpr int kLong = 1 << 16;
+    QTest::newRow("just long enough, after rows") << 100 << kLong << "\r\n" << true;
+    QTest::newRow("a byte short, after rows") << 100 << kLong - 1 << "\r\n" << false;
+    QTest::newRow("just long enough, at the start") << 0 << kLong << "\n" << true;
+    QTest::newRow("a byte short, across a block") << kLong / 2 - 7 << kLong - 1 << "\r" << false;
+    QTest::newRow("just long enough, across a block") << kLong / 2 - 7 << kLong << "\r" << true;
+  }
+
+  void longLineFoundWherever() {
+    // Rows of 10 bytes, a line of the given length, rows again: the long
+    // line is found wherever it starts, by its length alone.
+    QFETCH(int, before);
+    QFETCH(int, length);
+    QFETCH(QString, lineBreak);
+    QFETCH(bool, found);
+    const std::string row = "123456789" + lineBreak.toStdString();
+    std::string text;
+    while (text.size() + row.size() <= static_cast<std::size_t>(before)) text += row;
+    text += std::string(static_cast<std::size_t>(before) - text.size(), 'r');
+    text += lineBreak.toStdString() + std::string(static_cast<std::size_t>(length), 'x') +
+            lineBreak.toStdString();
+    for (int i = 0; i < 10000; ++i) text += row;
+    QCOMPARE(TMemo::HoldsLongLine(text), found);
+  }
+
   void longLineLooksAsAShortOne() {
     // A long line's start looks exactly as the same text in a short line
     // does, before and after an edit, and its text stays exact.
