@@ -1,6 +1,7 @@
-// Keeps typing in a long line of a box quick: the lines shown that are long
-// are cut into short runs of styles that look alike (see LookAlikeRuns.h),
-// restyled only where they changed. The text and how it looks stay as they are.
+// Keeps typing in a long line of a box quick: the long lines the editor is
+// about to lay out are cut into short runs of styles that look alike (see
+// LookAlikeRuns.h), restyled only where an edit left a long stretch without
+// runs. The text and how it looks stay as they are.
 #pragma once
 
 #include <cstddef>
