@@ -8,7 +8,8 @@
 // rows, the most a spreadsheet holds, the three commands once each, with the
 // program's peak memory so far (peak_MiB) next to the size of the text. Last,
 // the processor time the idle window takes with the caret blinking in a line
-// of 1 MB (cpu_per_wall, a share of one core), and a keystroke in that line.
+// of 1 MB (cpu_per_wall, a share of one core), and a keystroke in that line
+// and in a line of 1 MB of spreadsheet cells.
 // Editing with the whole sheet's result in its box: a keystroke, a caret move
 // and a wheel notch with the caret at its end, each against the same in a box
 // of ten rows.
@@ -329,8 +330,11 @@ void BM_Sheet_3_Copy(benchmark::State& state) {
 struct LongLineWindow {
   Window window;
   TMemo& box;
-  explicit LongLineWindow(std::size_t length = std::size_t{1} << 20) : box(*window.form.Memo1) {
-    box.SetText(std::u16string(length, u'x'));
+  explicit LongLineWindow(std::size_t length = std::size_t{1} << 20)
+      : LongLineWindow(std::u16string(length, u'x')) {}
+  explicit LongLineWindow(const std::u16string& line) : box(*window.form.Memo1) {
+    const std::size_t length = line.size();
+    box.SetText(line);
     QApplication::setActiveWindow(&window.form);
     box.setFocus();
     box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(length / 2));
@@ -371,6 +375,20 @@ void BM_KeystrokeInLongLine(benchmark::State& state) {
     QCoreApplication::sendEvent(&window.box, &press);
   });
   if (window.box.Text().size() <= (1u << 20)) state.SkipWithError("nothing typed");
+}
+
+// The same in a line of 1 MB of spreadsheet cells, mixed ASCII and CJK: the
+// rows of a sheet joined by blanks.
+void BM_KeystrokeInLongMixedLine(benchmark::State& state) {
+  std::u16string line;
+  for (const char16_t c : Rows(17500))
+    if (c != u'\n') line.push_back(c == u'\r' ? u' ' : c);
+  LongLineWindow window(line);
+  Measure(state, "keystroke/long mixed line", [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&window.box, &press);
+  });
+  if (window.box.Text().size() <= line.size()) state.SkipWithError("nothing typed");
 }
 
 // --- editing a whole sheet --------------------------------------------------
@@ -487,6 +505,7 @@ BENCHMARK(BM_Copy_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IdleCaretInLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdleCaretInShortLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_KeystrokeInLongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KeystrokeInLongMixedLine)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void PrintRatio(const char* what, const std::string& slow, const std::string& fast,
                 const char* goal) {
@@ -535,6 +554,8 @@ int main(int argc, char** argv) {
                "caret move/small box", 50);
   PrintEditing("Wheel notch over a whole sheet", "wheel/sheet end", "wheel/small box", 50, 2);
   PrintEditing("Keystroke in a line of 1 MB", "keystroke/long line", "keystroke/small box", 100);
+  PrintEditing("Keystroke in a line of 1 MB of cells", "keystroke/long mixed line",
+               "keystroke/small box", 100);
   benchmark::Shutdown();
   return 0;
 }

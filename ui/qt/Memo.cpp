@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
@@ -22,9 +24,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "ClipboardForms.h"
+#include "LongLineStyling.h"
 #include "MemoAccessible.h"
 #include "Utf16Utf8.h"
 
@@ -178,7 +182,8 @@ class UndoGroup {
 
 TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
   UseMemoAccessible();
-  UseOwnDocument();
+  UseOwnDocument(false);
+  quelvaro::window::StyleLongLines(*this);
   ChangesToldOnlyToScreenReaders::Apply(*this);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
     if ((updated & SC_UPDATE_SELECTION) != 0) TellScreenReaderOfSelection(*this);
@@ -192,10 +197,13 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
 }
 
 // A document without a byte of styling beside every byte of text, which a box
-// without highlighting has no use for and which would double its memory.
-void TMemo::UseOwnDocument() {
-  void* document = reinterpret_cast<void*>(
-      SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+// without highlighting has no use for and which would double its memory,
+// unless the box holds a line long enough to need its styles to stay quick
+// to edit.
+void TMemo::UseOwnDocument(bool keepStyles) {
+  void* document = reinterpret_cast<void*>(SendScintilla(
+      SCI_CREATEDOCUMENT, 0UL,
+      static_cast<long>(keepStyles ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE)));
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
 }
@@ -308,9 +316,12 @@ void TMemo::AppendUtf8(std::string_view text) {
   FollowLongestLine(text, start);
 }
 
-TMemo::CommandStep::CommandStep(TMemo& box)
-    : box_(box), document_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)) {
+// With the history empty, the box moves to the document the command's text
+// needs, each way, without losing a step.
+TMemo::CommandStep::CommandStep(TMemo& box, bool longLine) : box_(box), document_() {
   if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
+  if (longLine != box_.KeepsStyles()) box_.MoveToDocumentKeepingStyles(longLine);
+  document_ = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
   box_.SendScintilla(SCI_BEGINUNDOACTION);
 }
 
@@ -340,7 +351,7 @@ void TMemo::ThrowOnFailure() {
 // After a failed change, from an exception or a failure the editor noted.
 void TMemo::Recover() {
   SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
-  if (!TakesChanges()) MoveToFreshDocument();
+  if (!TakesChanges()) MoveToFreshDocument(KeepsStyles());
 }
 
 // A document that ran out of memory part way through a change can be left
@@ -357,15 +368,49 @@ bool TMemo::TakesChanges() {
   return took;
 }
 
-// The text the box holds goes on in a new document; only the undo history
-// is lost.
-void TMemo::MoveToFreshDocument() {
+// The text the box holds goes on in a new document, with the selection and
+// the view where they were; only the undo history is lost.
+void TMemo::MoveToFreshDocument(bool keepStyles) {
   const std::string text(HeldUtf8());
-  UseOwnDocument();
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+  const long xOffset = SendScintilla(SCI_GETXOFFSET);
+  UseOwnDocument(keepStyles);
   SetDocumentSettings();
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   AppendUtf8(text);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+  SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
+}
+
+// The same for a box whose document works: should memory run out on the way,
+// the box keeps the document it had, text and history.
+void TMemo::MoveToDocumentKeepingStyles(bool keepStyles) {
+  void* const old = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, old);
+  try {
+    MoveToFreshDocument(keepStyles);
+  } catch (...) {
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, old);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old);
+    throw;
+  }
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old);
+}
+
+bool TMemo::KeepsStyles() const {
+  return (SendScintilla(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+// Text with a long line coming into a box without styles moves the box to a
+// document with them first. The undo history before the change is lost, the
+// change itself is undone as usual; a command's step loses nothing, having
+// chosen its document as it started.
+void TMemo::KeepStylesFor(bool longLine) {
+  if (longLine && !KeepsStyles()) MoveToDocumentKeepingStyles(true);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -377,14 +422,46 @@ void TMemo::ShowStart() {
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 
+std::optional<QByteArray> TMemo::ClipboardText(QClipboard::Mode mode) const {
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
+  if (source == nullptr || !canInsertFromMimeData(source)) return std::nullopt;
+  bool rectangular = false;
+  return fromMimeData(source, rectangular);
+}
+
+bool TMemo::HoldsLongLine(std::string_view utf8) {
+  return quelvaro::window::HoldsLineNeedingStyles(utf8);
+}
+
+bool TMemo::HoldsLongLine(const QByteArray& utf8) {
+  return HoldsLongLine(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+long TMemo::LengthOfLineAt(long position) const {
+  return SendScintilla(SCI_LINELENGTH,
+                       static_cast<unsigned long>(SendScintilla(
+                           SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))));
+}
+
 // The editor's own paste turns every line break into the box's; this one
 // inserts the text as it came, as one step the user can undo.
 void TMemo::PasteFrom(QClipboard::Mode mode) {
   if (isReadOnly()) return;
-  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
-  if (source == nullptr || !canInsertFromMimeData(source)) return;
-  bool rectangular = false;
-  const QByteArray text = fromMimeData(source, rectangular);
+  if (const std::optional<QByteArray> text = ClipboardText(mode)) PasteText(*text);
+}
+
+void TMemo::PasteText(const QByteArray& text) {
+  if (isReadOnly()) return;
+  const std::string_view utf8(text.constData(), static_cast<std::size_t>(text.size()));
+  // The text's first and last lines join the line it goes into.
+  const std::size_t first = std::min(utf8.find_first_of("\r\n"), utf8.size());
+  const std::size_t lastBreak = utf8.find_last_of("\r\n");
+  const std::size_t last =
+      lastBreak == std::string_view::npos ? utf8.size() : utf8.size() - lastBreak - 1;
+  const auto joined =
+      static_cast<std::size_t>(LengthOfLineAt(SendScintilla(SCI_GETSELECTIONSTART)));
+  KeepStylesFor(HoldsLongLine(utf8) ||
+                quelvaro::window::NeedsStyles(joined + std::max(first, last)));
   const UndoGroup group(*this);
   const long start = SendScintilla(SCI_GETSELECTIONSTART);
   try {
@@ -394,8 +471,7 @@ void TMemo::PasteFrom(QClipboard::Mode mode) {
     throw;
   }
   ThrowOnFailure();
-  FollowLongestLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                    start);
+  FollowLongestLine(utf8, start);
 }
 
 void TMemo::copy() {
@@ -482,6 +558,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMemo::ReplaceAll(std::string_view utf8) {
+  KeepStylesFor(HoldsLongLine(utf8));
   const UndoGroup group(*this);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
@@ -499,6 +576,8 @@ void TMemo::FollowLongestLine(std::string_view text, long start) {
       SCI_LINEFROMPOSITION, static_cast<unsigned long>(start + (longest.data() - text.data())));
   const long from = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
   const long to = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  // Styled first, a long line is measured in pieces the box measures once.
+  SendScintilla(SCI_COLOURISE, static_cast<unsigned long>(from), to);
   const long width = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, to) -
                      SendScintilla(SCI_POINTXFROMPOSITION, 0UL, from);
   // Room for the caret after the last character.
@@ -520,6 +599,13 @@ QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
   // Shares the editor's copy of the selection rather than making another.
   return new PlainTextOnDemand(text);
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+  QsciScintilla::dropEvent(event);
+  // The drag is over, here as much as if it had left the box.
+  QDragLeaveEvent over;
+  QsciScintilla::dragLeaveEvent(&over);
 }
 
 bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QClipboard>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,13 @@ class TMemo : public QsciScintilla {
 
   // A command's changes to the box, undone and redone by the user as one
   // step. The step starts the box's undo history afresh, so that the history
-  // holds at most what one command took out and put in.
+  // holds at most what one command took out and put in. Whether the command
+  // puts in a long line (HoldsLongLine) decides whether the box keeps a style
+  // for every byte of its text, which only a long line needs (see
+  // LongLineStyling.h).
   class CommandStep {
    public:
-    explicit CommandStep(TMemo& box);
+    explicit CommandStep(TMemo& box, bool longLine = false);
     ~CommandStep();
     CommandStep(const CommandStep&) = delete;
     CommandStep& operator=(const CommandStep&) = delete;
@@ -69,6 +73,16 @@ class TMemo : public QsciScintilla {
   // Pastes the clipboard's text at the caret, replacing the selection.
   void paste() override;
 
+  // The text paste() would put in, in UTF-8, if the clipboard offers text.
+  std::optional<QByteArray> ClipboardText(QClipboard::Mode mode = QClipboard::Clipboard) const;
+
+  // Pastes that text at the caret, replacing the selection, as paste() does.
+  void PasteText(const QByteArray& text);
+
+  // Whether UTF-8 text holds a line long enough for the box to keep styles.
+  static bool HoldsLongLine(std::string_view utf8);
+  static bool HoldsLongLine(const QByteArray& utf8);
+
   // Puts the selection on the clipboard; with nothing selected the
   // clipboard stays as it is, as Ctrl+C leaves it in any text box.
   void copy() override;
@@ -100,6 +114,11 @@ class TMemo : public QsciScintilla {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
+  // Text dropped into the box leaves no caret at the drop point: the editor
+  // keeps drawing one there, without blinking and whatever has the focus,
+  // until another drag leaves the box.
+  void dropEvent(QDropEvent* event) override;
+
   // Paste keys and a middle click paste as paste() does.
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -116,9 +135,13 @@ class TMemo : public QsciScintilla {
   void ThrowOnFailure();
   void Recover();
   bool TakesChanges();
-  void MoveToFreshDocument();
+  void MoveToFreshDocument(bool keepStyles);
+  void MoveToDocumentKeepingStyles(bool keepStyles);
+  long LengthOfLineAt(long position) const;
+  bool KeepsStyles() const;
+  void KeepStylesFor(bool longLine);
   void SetDocumentSettings();
-  void UseOwnDocument();
+  void UseOwnDocument(bool keepStyles);
   void TurnOffEditorExtras();
   void ApplyFont();
   void ReplaceAll(std::string_view utf8);

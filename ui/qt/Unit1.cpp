@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,16 +141,18 @@ void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
-  const TMemo::CommandStep step(*Memo1);
+  const std::optional<QByteArray> text = Memo1->ClipboardText();
+  const TMemo::CommandStep step(*Memo1, text && TMemo::HoldsLongLine(*text));
   Memo1->clear();
-  Memo1->paste();
+  if (text) Memo1->PasteText(*text);
   Memo1->ShowStart();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
-  const TMemo::CommandStep step(*Memo2);
+  const std::optional<QByteArray> pasted = Memo2->ClipboardText();
+  const TMemo::CommandStep step(*Memo2, pasted && TMemo::HoldsLongLine(*pasted));
   Memo2->clear();
-  Memo2->paste();
+  if (pasted) Memo2->PasteText(*pasted);
   const std::u16string text = Memo2->Text();
   const quelvaro::TextView<char16_t> trimmed = quelvaro::TrimText<char16_t>(text);
   if (trimmed.size() != text.size()) Memo2->SetText(trimmed);
@@ -166,10 +169,12 @@ void TForm1::Button4Click(QObject* /*Sender*/) {
 // a second, and no second whole copy of it is held on the way.
 void TForm1::Button3Click(QObject* /*Sender*/) {
   constexpr std::size_t kPiece = std::size_t{1} << 20;
-  const TMemo::CommandStep step(*Memo3);
-  Memo3->clear();
   const std::string_view source = Memo1->HeldUtf8();
   std::string insert = Memo2->Utf8Text();
+  // Every line of the result is a line of the source or of the heading.
+  const TMemo::CommandStep step(*Memo3,
+                                TMemo::HoldsLongLine(source) || TMemo::HoldsLongLine(insert));
+  Memo3->clear();
   const quelvaro::LineCount count = quelvaro::CountLines<char>(source);
   Memo3->Reserve(count.lines * (insert.size() + 4) + count.chars);
   quelvaro::InterleaveStream<char> stream(std::move(insert));

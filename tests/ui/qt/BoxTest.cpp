@@ -29,9 +29,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "FormTesting.h"
+#include "LookAlikeRuns.h"
 #include "Memo.h"
 #include "Unit1.h"
 
@@ -114,6 +117,34 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
 
 // Whether the picture holds a dark square of 3 by 3 pixels, which no stroke
 // of a letter at the window's size makes.
+// The maximal stretches of one style of a styled line, as [start, end).
+std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<char>& styles) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t start = 0, end = 0; start < styles.size(); start = end) {
+    for (end = start; end < styles.size() && styles[end] == styles[start];) ++end;
+    runs.emplace_back(start, end);
+  }
+  return runs;
+}
+
+// Whether the runs of a styled line are as the editor's cache needs them:
+// each in one of the run styles, and each no longer than the cache keeps
+// where the text may be cut, or the whole line where it may not.
+QString FaultInRuns(std::string_view line, const std::vector<char>& styles, bool cuttable) {
+  for (std::size_t i = 0; i < styles.size(); ++i)
+    if (styles[i] < 1 || styles[i] > 3)
+      return QStringLiteral("style %1 at %2").arg(int(styles[i])).arg(i);
+  for (const auto& [start, end] : Runs(styles)) {
+    if ((static_cast<unsigned char>(line[start]) & 0xC0) == 0x80)
+      return QStringLiteral("a cut inside a character at %1").arg(start);
+    if (cuttable && end - start > quelvaro::window::kLongestRun)
+      return QStringLiteral("a run of %1 bytes at %2").arg(end - start).arg(start);
+    if (!cuttable && end - start != line.size())
+      return QStringLiteral("a cut at %1 in a script whose characters join").arg(start);
+  }
+  return {};
+}
+
 bool HoldsDarkBlock(const QImage& picture) {
   const auto dark = [&picture](int x, int y) { return qGray(picture.pixel(x, y)) < 96; };
   for (int y = 0; y + 2 < picture.height(); ++y)
@@ -670,6 +701,34 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(std::make_pair(start, end), std::make_pair(1, 3));
   }
 
+  void dropLeavesNoCaretBehind() {
+    // Text dragged from one box into another: the box it went into shows no
+    // caret while the focus is elsewhere, as if the text had been put there.
+    TMemo& target = *Form().Memo3;
+    Focus(Form().Memo1);
+    target.SetText(u"some dropped rows\r\nand more");
+    QCoreApplication::processEvents();
+    const QImage put = target.viewport()->grab().toImage();
+    target.SetText(u"some rows\r\nand more");
+    QMimeData data;
+    data.setText(QStringLiteral("dropped "));
+    QWidget* viewport = target.viewport();
+    // Between "some " and "rows".
+    const QPoint at(
+        static_cast<int>(Send(target, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 5)) + 1,
+        static_cast<int>(Send(target, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 5)) + 4);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    COMPARE_TEXT(target.Text(), u"some dropped rows\r\nand more"s);
+    QVERIFY(Form().Memo1->hasFocus());
+    QCoreApplication::processEvents();
+    QVERIFY(viewport->grab().toImage() == put);
+  }
+
   void pasteThatRunsOutOfMemoryFailsAloud_data() {
     QTest::addColumn<int>("spareMiB");
     QTest::newRow("memory runs out while the text is read") << 96;
@@ -711,6 +770,153 @@ class BoxTest : public QObject, private FormFixture {
     Click(Form().Button1);
     COMPARE_TEXT(Form().Memo1->Text(), u"a\r\nb"s);
 #endif
+  }
+
+  // --- a long line -----------------------------------------------------------
+
+  void longLineCutIntoShortRuns_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("cuttable");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("words") << QStringLiteral("the quick brown fox, 12 jumps; ") << true << true;
+    QTest::newRow("one letter") << QStringLiteral("x") << true << false;
+    QTest::newRow("cells of a sheet")
+        << QStringLiteral("100%1	张伟	销售部	2024-01-%1	5037.00 ") << true << true;
+    QTest::newRow("CJK") << QStringLiteral("序号姓名部门日期工资%1。") << true << true;
+    QTest::newRow("joined letters") << QStringLiteral("مرحبا بالعالم ") << false << false;
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301") << false << false;
+  }
+
+  void longLineCutIntoShortRuns() {
+    // Runs short enough for the editor's cache and never inside a character
+    // or a cluster; after a character is typed in the middle, the runs are
+    // again so when restyled, and where the text varies only those next to
+    // it change.
+    QFETCH(QString, pattern);
+    QFETCH(bool, cuttable);
+    QFETCH(bool, local);
+    std::string line;
+    for (int i = 0; line.size() < quelvaro::window::kLongLine * 4; ++i)
+      line += (pattern.contains(u'%') ? pattern.arg(i % 97) : pattern).toStdString();
+    std::vector<char> styles(line.size(), 0);
+    QCOMPARE(quelvaro::window::RestyleRuns(line, styles, 0), line.size());
+    QVERIFY2(FaultInRuns(line, styles, cuttable).isEmpty(),
+             qPrintable(FaultInRuns(line, styles, cuttable)));
+    std::size_t middle = line.size() / 2;
+    while ((static_cast<unsigned char>(line[middle]) & 0xC0) == 0x80) ++middle;
+    // A character typed has no style yet.
+    line.insert(line.begin() + static_cast<std::ptrdiff_t>(middle), 'a');
+    styles.insert(styles.begin() + static_cast<std::ptrdiff_t>(middle), 0);
+    // A character typed leaves runs short enough as they are; more than a
+    // word typed or pasted does not.
+    QCOMPARE(quelvaro::window::RunsStillShort(styles, middle), cuttable);
+    std::vector<char> pasted = styles;
+    pasted.insert(pasted.begin() + static_cast<std::ptrdiff_t>(middle), 300, 0);
+    QVERIFY(!quelvaro::window::RunsStillShort(pasted, middle));
+    const std::size_t from = quelvaro::window::RunStart(styles, middle);
+    const std::size_t to = quelvaro::window::RestyleRuns(line, styles, middle);
+    QVERIFY(from <= middle && to > middle);
+    if (local) QVERIFY2(to - from < 1024, qPrintable(QStringLiteral("%1 to %2").arg(from).arg(to)));
+    if (cuttable)
+      QVERIFY2(FaultInRuns(line, styles, cuttable).isEmpty(),
+               qPrintable(FaultInRuns(line, styles, cuttable)));
+  }
+
+  void longLineFoundWherever_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("lineBreak");
+    QTest::addColumn<bool>("found");
+    constexpr int kLong = 1 << 16;
+    QTest::newRow("just long enough, after rows") << 100 << kLong << "\r\n" << true;
+    QTest::newRow("a byte short, after rows") << 100 << kLong - 1 << "\r\n" << false;
+    QTest::newRow("just long enough, at the start") << 0 << kLong << "\n" << true;
+    QTest::newRow("a byte short, across a block") << kLong / 2 - 7 << kLong - 1 << "\r" << false;
+    QTest::newRow("just long enough, across a block") << kLong / 2 - 7 << kLong << "\r" << true;
+  }
+
+  void longLineFoundWherever() {
+    // Rows of 10 bytes, a line of the given length, rows again: the long
+    // line is found wherever it starts, by its length alone.
+    QFETCH(int, before);
+    QFETCH(int, length);
+    QFETCH(QString, lineBreak);
+    QFETCH(bool, found);
+    const std::string row = "123456789" + lineBreak.toStdString();
+    std::string text;
+    while (text.size() + row.size() <= static_cast<std::size_t>(before)) text += row;
+    text += std::string(static_cast<std::size_t>(before) - text.size(), 'r');
+    text += lineBreak.toStdString() + std::string(static_cast<std::size_t>(length), 'x') +
+            lineBreak.toStdString();
+    for (int i = 0; i < 10000; ++i) text += row;
+    QCOMPARE(TMemo::HoldsLongLine(text), found);
+  }
+
+  void longLineLooksAsAShortOne() {
+    // A long line's start looks exactly as the same text in a short line
+    // does, before and after an edit, and its text stays exact.
+    TMemo& box = *Form().Memo1;
+    const QString start = QStringLiteral("序号 Name\t姓名 AVATAR Type 部门, fi ffl 12.50 ");
+    std::u16string line;
+    while (line.size() < (std::size_t{1} << 17)) line += ToU16(start);
+    const std::u16string shortLine = line.substr(0, 400);
+    const auto shown = [&box](const std::u16string& text) {
+      box.SetText(text);
+      // The caret at the start, shown without blinking.
+      Send(box, QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+      box.ShowStart();
+      QCoreApplication::processEvents();
+      // After 序号 N.
+      box.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 8UL, "ü");
+      QCoreApplication::processEvents();
+      return box.viewport()->grab().toImage();
+    };
+    const QImage asShort = shown(shortLine);
+    const QImage asLong = shown(line);
+    // The long line is cut into runs indeed.
+    QVERIFY(Send(box, QsciScintillaBase::SCI_GETSTYLEAT, 40) != 0);
+    QVERIFY(asLong == asShort);
+    COMPARE_TEXT(box.Text(), line.substr(0, 4) + u"ü" + line.substr(4));
+  }
+
+  void longLineComesAndGoesUndoably() {
+    // A box taking a line of 1 MB keeps styles for it, and lets them go when
+    // a command puts short lines in again; the commands and a paste are
+    // undone as ever.
+    TMemo& box = *Form().Memo1;
+    const auto keepsStyles = [&box] {
+      return (Send(box, QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
+              QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+    };
+    const std::u16string line(std::size_t{1} << 20, u'x');
+    SetClipboardText(u"a\r\nb");
+    Click(Form().Button1);
+    QVERIFY(!keepsStyles());
+    SetClipboardText(line);
+    Click(Form().Button1);
+    QVERIFY(keepsStyles());
+    COMPARE_TEXT(box.Text(), line);
+    Focus(&box);
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(box.Text(), u"a\r\nb"s);
+    QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+    COMPARE_TEXT(box.Text(), line);
+    SetClipboardText(u"c\r\nd");
+    Click(Form().Button1);
+    QVERIFY(!keepsStyles());
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(box.Text(), line);
+    // Pasted by key into a box without styles.
+    SetClipboardText(u"c\r\nd");
+    Click(Form().Button1);
+    Focus(&box);
+    QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+    SetClipboardText(line);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(keepsStyles());
+    COMPARE_TEXT(box.Text(), u"c\r\nd"s + line);
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(box.Text(), u"c\r\nd"s);
   }
 
   // --- a whole sheet ----------------------------------------------------------
