@@ -406,11 +406,13 @@ bool TMemo::KeepsStyles() const {
 }
 
 // Text with a long line coming into a box without styles moves the box to a
-// document with them first. The undo history before the change is lost, the
-// change itself is undone as usual; a command's step loses nothing, having
-// chosen its document as it started.
+// document with them first, where that loses nothing: a box with an undo
+// history keeps it, and its document, at the cost of slower keys in that
+// line. A command's step loses nothing either, having chosen its document
+// as it started.
 void TMemo::KeepStylesFor(bool longLine) {
-  if (longLine && !KeepsStyles()) MoveToDocumentKeepingStyles(true);
+  if (longLine && !KeepsStyles() && SendScintilla(SCI_CANUNDO) == 0)
+    MoveToDocumentKeepingStyles(true);
 }
 
 void TMemo::clear() { ReplaceAll({}); }

@@ -906,17 +906,30 @@ class BoxTest : public QObject, private FormFixture {
     QVERIFY(!keepsStyles());
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     COMPARE_TEXT(box.Text(), line);
-    // Pasted by key into a box without styles.
+    // Pasted by key into a box without styles, after a command: the box
+    // keeps its document, so that its undo history stays whole.
     SetClipboardText(u"c\r\nd");
     Click(Form().Button1);
     Focus(&box);
     QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
     SetClipboardText(line);
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(keepsStyles());
+    QVERIFY(!keepsStyles());
     COMPARE_TEXT(box.Text(), u"c\r\nd"s + line);
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     COMPARE_TEXT(box.Text(), u"c\r\nd"s);
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(box.Text(), line);
+    // Into a box with nothing to undo, it moves to a document with styles.
+    TMemo& fresh = *Form().Memo2;
+    QVERIFY(Send(fresh, QsciScintillaBase::SCI_CANUNDO) == 0);
+    Focus(&fresh);
+    QTest::keyClick(&fresh, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY((Send(fresh, QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
+             QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE) == 0);
+    COMPARE_TEXT(fresh.Text(), line);
+    QTest::keyClick(&fresh, Qt::Key_Z, Qt::ControlModifier);
+    COMPARE_TEXT(fresh.Text(), u""s);
   }
 
   // --- a whole sheet ----------------------------------------------------------
