@@ -406,13 +406,11 @@ bool TMemo::KeepsStyles() const {
 }
 
 // Text with a long line coming into a box without styles moves the box to a
-// document with them first, where that loses nothing: a box with an undo
-// history keeps it, and its document, at the cost of slower keys in that
-// line. A command's step loses nothing either, having chosen its document
-// as it started.
+// document with them first. The undo history before the change is lost, the
+// change itself is undone as usual; a command's step loses nothing, having
+// chosen its document as it started.
 void TMemo::KeepStylesFor(bool longLine) {
-  if (longLine && !KeepsStyles() && SendScintilla(SCI_CANUNDO) == 0)
-    MoveToDocumentKeepingStyles(true);
+  if (longLine && !KeepsStyles()) MoveToDocumentKeepingStyles(true);
 }
 
 void TMemo::clear() { ReplaceAll({}); }
@@ -462,8 +460,11 @@ void TMemo::PasteText(const QByteArray& text) {
       lastBreak == std::string_view::npos ? utf8.size() : utf8.size() - lastBreak - 1;
   const auto joined =
       static_cast<std::size_t>(LengthOfLineAt(SendScintilla(SCI_GETSELECTIONSTART)));
-  KeepStylesFor(HoldsLongLine(utf8) ||
-                quelvaro::window::NeedsStyles(joined + std::max(first, last)));
+  // A box with an undo history keeps it, and its document, at the cost of
+  // slower keys in that line.
+  if (SendScintilla(SCI_CANUNDO) == 0)
+    KeepStylesFor(HoldsLongLine(utf8) ||
+                  quelvaro::window::NeedsStyles(joined + std::max(first, last)));
   const UndoGroup group(*this);
   const long start = SendScintilla(SCI_GETSELECTIONSTART);
   try {
