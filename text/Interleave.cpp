@@ -102,16 +102,16 @@ InterleaveStream<CharT>::InterleaveStream(Text<CharT> heading, InterleaveLayout 
                      sizeof(CharT) == 1 ? layout_.characters : ByteCharacters::kSingle);
 }
 
-// Just after the last break of [first, last), or first when there is none.
-template <class CharT>
-const CharT* AfterLastBreak(const CharT* first, const CharT* last) {
-  while (last != first && last[-1] != kCR<CharT> && last[-1] != kLF<CharT>) --last;
-  return last;
-}
-
 template <class CharT>
 bool IsBreak(CharT c) {
   return c == kCR<CharT> || c == kLF<CharT>;
+}
+
+// Just after the last break of [first, last), or first when there is none.
+template <class CharT>
+const CharT* AfterLastBreak(const CharT* first, const CharT* last) {
+  while (last != first && !IsBreak(last[-1])) --last;
+  return last;
 }
 
 // The whole lines at the start of [first, end) in one go, copied as they are

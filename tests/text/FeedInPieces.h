@@ -1,13 +1,16 @@
-// Feeds a text to a stream the way reads hand it over: in pieces.
+// Feeds a text to a stream, or to the UTF-8 check, the way reads hand it
+// over: in pieces.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Interleave.h"
+#include "Utf8.h"
 
 namespace quelvaro {
 
@@ -23,6 +26,20 @@ inline std::string FeedInPieces(InterleaveStream<char>& stream, std::string_view
   }
   stream.Finish(out);
   return out;
+}
+
+// What a UTF-8 check fed `bytes` in pieces of `piece` bytes finds.
+struct Utf8Verdict {
+  bool whole;               // all of it is UTF-8, no character cut at the end
+  std::uint64_t badOffset;  // where the first character that is not starts
+};
+
+inline Utf8Verdict CheckUtf8InPieces(std::string_view bytes, std::size_t piece) {
+  Utf8Check check;
+  bool whole = true;
+  for (std::size_t at = 0; at < bytes.size() && whole; at += piece)
+    whole = check.Feed(bytes.substr(at, piece));
+  return {whole && check.Finish(), check.BadOffset()};
 }
 
 }  // namespace quelvaro

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "FeedInPieces.h"
 #include "Interleave.h"
 #include "Reference.h"
-#include "Utf8.h"
 
 namespace {
 
@@ -87,14 +87,10 @@ void CheckTally(const std::string& bytes) {
 
 // The UTF-8 check, fed in pieces, against a decoder.
 void CheckUtf8(const std::string& bytes, std::size_t piece) {
-  quelvaro::Utf8Check check;
-  bool whole = true;
-  for (std::size_t at = 0; at < bytes.size() && whole; at += piece)
-    whole = check.Feed(std::string_view(bytes).substr(at, piece));
-  whole = whole && check.Finish();
+  const quelvaro::Utf8Verdict verdict = quelvaro::CheckUtf8InPieces(bytes, piece);
   const std::optional<std::size_t> fault = quelvaro::reference::FirstNonUtf8(bytes);
-  Check(whole == !fault);
-  Check(!fault || check.BadOffset() == *fault);
+  Check(verdict.whole == !fault);
+  Check(!fault || verdict.badOffset == *fault);
 }
 
 }  // namespace

@@ -4,25 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "FeedInPieces.h"
 #include "Reference.h"
 #include "Utf8.h"
 #include "Utf8Kernels.h"
 
 namespace quelvaro {
 namespace {
-
-struct Verdict {
-  bool whole;
-  std::uint64_t badOffset;
-};
-
-Verdict CheckInPieces(const std::string& bytes, std::size_t piece) {
-  Utf8Check check;
-  bool whole = true;
-  for (std::size_t at = 0; at < bytes.size() && whole; at += piece)
-    whole = check.Feed(std::string_view(bytes).substr(at, piece));
-  return {whole && check.Finish(), check.BadOffset()};
-}
 
 // Sequences right and wrong, at the edges of every rule.
 const std::vector<std::string>& Cases() {
@@ -92,7 +80,7 @@ TEST(Utf8CheckTest, AgreesWithADecoderWhereverTheBytesFall) {
   for (const std::string& bytes : Placed()) {
     const std::optional<std::size_t> fault = reference::FirstNonUtf8(bytes);
     for (std::size_t piece : {bytes.size() + 1, std::size_t{1}, std::size_t{7}, std::size_t{17}}) {
-      const Verdict verdict = CheckInPieces(bytes, piece);
+      const Utf8Verdict verdict = CheckUtf8InPieces(bytes, piece);
       const auto where = testing::Message()
                          << testing::PrintToString(bytes) << " in pieces of " << piece;
       EXPECT_EQ(verdict.whole, !fault) << where;
