@@ -8,7 +8,7 @@ missing=()
 for list in "$@"; do
   while read -r package; do
     [[ -z "$package" || "$package" == \#* ]] && continue
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) == *'install ok installed'* ]] ||
       missing+=("$package")
   done <"$list"
 done
@@ -17,7 +17,7 @@ done
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
-if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${missing[*]}" == *:i386* ]] && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 # Another apt-get (an unattended upgrade, say) is waited for, not failed on.

@@ -12,7 +12,7 @@ fail() {
   exit 1
 }
 
-if dpkg-query -W -f='${Status}' quelvaro 2>/dev/null | grep -q 'install ok installed'; then
+if [[ $(dpkg-query -W -f='${Status}' quelvaro 2>/dev/null) == *'install ok installed'* ]]; then
   fail "a quelvaro package is installed already; remove it first (apt-get remove quelvaro)"
 fi
 
@@ -20,7 +20,7 @@ rm -f "$build"/quelvaro_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/quelvaro_*.deb)
 echo "built $(basename "$deb"): depends on $(dpkg-deb -f "$deb" Depends)"
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
+grep -q libqt6widgets6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on Qt"
 
 lock=(-o DPkg::Lock::Timeout=900)
 remove() {

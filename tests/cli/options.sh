@@ -141,7 +141,7 @@ done
 # The manual page, made from --help beside the program, keeps its CJK example.
 page=$(dirname "$cli")/quelvaro-cli.1.gz
 if [[ -f $page ]]; then
-  zcat "$page" | grep -q "工资表.csv" || fail "the manual page lost the CJK of its --encoding example"
+  grep -q "工资表.csv" <<<"$(zcat "$page")" || fail "the manual page lost the CJK of its --encoding example"
 fi
 
 finish

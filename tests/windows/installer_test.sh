@@ -56,8 +56,8 @@ for file in "$files"/*; do
 done
 [[ -f "$instdir/Uninstall.exe" ]] || fail "no uninstaller"
 [[ -f "$shortcut" ]] || fail "no Start-menu entry"
-registered DisplayVersion | grep -q "$version" || fail "not listed under Apps with version $version"
-registered QuietUninstallString | grep -q 'Uninstall.exe" /S' || fail "no quiet uninstall command"
+grep -q "$version" <<<"$(registered DisplayVersion)" || fail "not listed under Apps with version $version"
+grep -q 'Uninstall.exe" /S' <<<"$(registered QuietUninstallString)" || fail "no quiet uninstall command"
 # Apps shows the size of the program folder, in KiB.
 size=$(registered EstimatedSize | grep -o '0x[0-9a-fA-F]*')
 folder_size=$(du -sk --apparent-size "$instdir" | cut -f1)
