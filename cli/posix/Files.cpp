@@ -63,6 +63,37 @@ void RemoveTempOnFatalSignals() {
   }
 }
 
+// Holds back the fatal signals while it lives, so that the temporary file
+// and the handlers' note of it come into being together: a signal between
+// the two would leave the file behind.
+class TFatalSignalsHeld {
+ public:
+  TFatalSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : FatalSignals()) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~TFatalSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  TFatalSignalsHeld(const TFatalSignalsHeld&) = delete;
+  TFatalSignalsHeld& operator=(const TFatalSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Makes the temporary file from the template, noted for the signal handlers
+// from the moment it exists. Returns its descriptor, or -1 with errno set.
+int MakeTempFile(const std::string& pathTemplate) {
+  const TFatalSignalsHeld held;
+  std::memcpy(gTempPath, pathTemplate.c_str(), pathTemplate.size() + 1);
+  const int fd = mkstemp(gTempPath);
+  const int error = errno;
+  if (fd >= 0) gHaveTemp = 1;
+  errno = error;
+  return fd;
+}
+
 struct stat StatOrThrow(int fd, const std::string& name) {
   struct stat st = {};
   if (fstat(fd, &st) != 0) throw RunError(name, errno);
@@ -232,16 +263,14 @@ void Output::Replace(const std::string& target) {
   std::string temp = folder + "." + base + ".quelvaro-XXXXXX";
   if (temp.size() >= sizeof gTempPath) throw RunError(name_, ENAMETOOLONG);
 
-  std::memcpy(gTempPath, temp.c_str(), temp.size() + 1);
   RemoveTempOnFatalSignals();
-  fd_ = Fd(mkstemp(gTempPath));
+  fd_ = Fd(MakeTempFile(temp));
   // The file is made in the folder, which is what a refusal is about.
   if (fd_.Get() < 0)
     throw RunError(
         folder.empty() ? "." : folder,
         "cannot make the file that replaces " + QuotedName(name_) + ": " + std::strerror(errno));
   tempPath_ = gTempPath;
-  gHaveTemp = 1;
   if (const int error = KeepOwnerAndMode(fd_.Get(), old); error != 0) {
     Discard();
     throw RunError(name_, error);
