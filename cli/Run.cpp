@@ -11,7 +11,8 @@
 
 #include "Encoding.h"
 #include "Files.h"
-#include "Guess.h"
+#include "Heading.h"
+#include "InputEncoding.h"
 #include "Interleave.h"
 #include "Scan.h"
 #include "Terminal.h"
@@ -21,12 +22,9 @@ namespace quelvaro::cli {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kReadSize = 64 * 1024;
 // Output gathers in memory up to about this much before it is written.
 constexpr std::size_t kWriteSize = 1024 * 1024;
-// A heading file is read whole; one larger than this is no heading.
-constexpr std::size_t kMaxHeadingFile = 16 * 1024 * 1024;
 // A whole row waits at most about this long before it is written, however
 // the input comes: at its own pace a pipe can bring a row every few
 // milliseconds and never pause.
@@ -56,112 +54,6 @@ struct Buffers {
     out += rest;
     whole -= std::min(whole, size);
   }
-};
-
-// `start` is the first bytes of the text, to tell UTF-16 and UTF-32 by.
-std::string NulMessage(std::uint64_t offset, std::string_view start) {
-  std::string message = "not a text file: NUL byte at offset " + std::to_string(offset);
-  if (const std::string wide(WideEncoding(start)); !wide.empty())
-    message += "; it looks like " + wide + ", which needs converting to UTF-8 first (iconv -f " +
-               wide + " -t UTF-8)";
-  return message;
-}
-
-// The heading with each break (CR LF, CR, LF) that ends one of its lines
-// made LF. Of records, a break inside a quoted field is data and stays.
-std::string WithLfBreaks(std::string_view heading, const Options& options,
-                         const Encoding& encoding) {
-  std::optional<RecordScanner<char>> records;
-  if (options.recordDelimiter) records.emplace(*options.recordDelimiter, encoding.characters);
-  std::string result;
-  result.reserve(heading.size());
-  const char* p = heading.data();
-  const char* const end = p + heading.size();
-  while (p != end) {
-    const char* const stop = records ? records->FindEnd(p, end) : FindBreakOrNul(p, end);
-    result.append(p, stop);
-    if (stop == end) break;
-    result += '\n';
-    p = stop + (*stop == '\r' && stop + 1 != end && stop[1] == '\n' ? 2 : 1);
-    if (records) records->EndRecord();
-  }
-  return result;
-}
-
-// `stray` is the input from the first byte that is not in the encoding on.
-std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset,
-                                 std::string_view stray) {
-  if (encoding.name == kUtf8)
-    return "not UTF-8 at offset " + std::to_string(offset) +
-           ", unlike the heading; name the input's encoding with --encoding, such as --encoding " +
-           std::string(LikelyEncoding(stray));
-  return "not " + std::string(encoding.name) + " at offset " + std::to_string(offset) +
-         ", unlike the heading; name the input's encoding with --encoding (utf-8 is the default)";
-}
-
-// The heading file's text, trimmed of blanks. A byte order mark says it is
-// UTF-8, which is written in the inputs' encoding as -H TEXT is; without
-// one it is read in the inputs' encoding, and refused where it is not that
-// or could as well be UTF-8 written for another one.
-std::string ReadHeadingFile(const std::string& path, const Options& options,
-                            const Encoding& encoding) {
-  // Of records, the cells at the edges stay, empty ones too.
-  const auto trim = [&options](std::string_view text) {
-    return options.recordDelimiter ? TrimRecordText(text, *options.recordDelimiter)
-                                   : TrimText(text);
-  };
-  const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
-  if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-    throw RunError(path, NulMessage(nul, text));
-  if (text.size() > kMaxHeadingFile)
-    throw RunError(path, "too large for a heading (more than 16 MiB)");
-  std::string_view view = text;
-  const bool marked = view.starts_with(kBom);
-  if (marked) view.remove_prefix(kBom.size());
-  std::uint64_t bad = 0;
-  if (marked || encoding.name == kUtf8) {
-    if (!IsUtf8(view, bad))
-      throw RunError(path, "not UTF-8 at offset " + std::to_string(bad + (marked ? 3 : 0)) +
-                               (marked ? ", though it starts with a UTF-8 byte order mark"
-                                       : "; name its encoding with --encoding, such as "
-                                         "--encoding gbk"));
-    if (!marked || encoding.name == kUtf8) return std::string(trim(view));
-    const std::optional<std::string> converted = FromUtf8(trim(view), encoding);
-    if (!converted)
-      throw RunError(
-          path, "the heading holds a character " + std::string(encoding.name) + " cannot write");
-    return *converted;
-  }
-  if (HasNonAscii(view) && IsUtf8(view, bad))
-    throw RunError(path, "reads as UTF-8, but --encoding is " + std::string(encoding.name) +
-                             "; save it in " + std::string(encoding.name) +
-                             ", or as UTF-8 with a byte order mark to have it converted");
-  EncodingCheck check(encoding);
-  if (!check.Feed(view) || !check.Finish())
-    throw RunError(path, "not " + std::string(encoding.name) + " at offset " +
-                             std::to_string(check.BadOffset()) +
-                             "; name its encoding with --encoding (utf-8 is the default)");
-  return std::string(trim(view));
-}
-
-// The heading that -H or -f gives (-n takes it from each input), with the
-// heading's own breaks as --lf asks.
-std::string GivenHeading(const Options& options, const Encoding& encoding) {
-  std::string heading = options.headingFile
-                            ? ReadHeadingFile(*options.headingFile, options, encoding)
-                            : options.heading.value_or("");
-  return options.lfBreaks ? WithLfBreaks(heading, options, encoding) : heading;
-}
-
-// What is known of the inputs' encoding.
-struct InputEncoding {
-  const Encoding& encoding;  // as --encoding names it
-  // A given heading outside ASCII: an input that is not in the encoding
-  // named would mix two encodings in one output.
-  bool mustBeChecked = false;
-  // A given heading written in another encoding than UTF-8: an input that
-  // announces itself as UTF-8 with a byte order mark would mix the two.
-  bool mustNotBeUtf8 = false;
 };
 
 // How much of the input to feed at once so that it writes at most about
@@ -425,27 +317,32 @@ void KeepWholeRows(Buffers& buffers, BackgroundWriter& writer) noexcept {
   }
 }
 
-}  // namespace
-
-void Run(const Options& options) {
+// Every input can be opened, and none is the heading file.
+void CheckInputs(const Options& options) {
   for (const std::string& path : options.inputs) {
     CheckInput(path);
     if (options.headingFile) CheckNotHeadingFile(*options.headingFile, path);
   }
+}
+
+InterleaveLayout LayoutOf(const Options& options, const Encoding& encoding) {
+  return {.every = options.every,
+          .gapBetweenGroups = options.gap,
+          .lfBreaks = options.lfBreaks,
+          .headerLines = options.headerLines,
+          .recordDelimiter = options.recordDelimiter,
+          .characters = encoding.characters};
+}
+
+}  // namespace
+
+void Run(const Options& options) {
+  CheckInputs(options);
   const Encoding& named = *FindEncoding(options.encoding);
   const std::string heading = GivenHeading(options, named);
   const bool given = options.heading || options.headingFile;
-
-  const InterleaveLayout layout{.every = options.every,
-                                .gapBetweenGroups = options.gap,
-                                .lfBreaks = options.lfBreaks,
-                                .headerLines = options.headerLines,
-                                .recordDelimiter = options.recordDelimiter,
-                                .characters = named.characters};
-  const InputEncoding encoding{
-      .encoding = named,
-      .mustBeChecked = given && HasNonAscii(heading),
-      .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
+  const InterleaveLayout layout = LayoutOf(options, named);
+  const InputEncoding encoding = InputEncodingUnder(named, heading, given);
   // As an input "-" is standard input, so as the output it is standard output.
   Output output =
       options.output && *options.output != "-" ? Output(*options.output) : Output(named);
