@@ -8,9 +8,30 @@
 namespace quelvaro::cli {
 
 InputEncoding InputEncodingUnder(const Encoding& named, std::string_view heading, bool given) {
+  const bool nonAscii = given && HasNonAscii(heading);
   return {.encoding = named,
-          .mustBeChecked = given && HasNonAscii(heading),
-          .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
+          .mustBeChecked = nonAscii,
+          .mustNotBeUtf8 = nonAscii && named.name != kUtf8,
+          .mustNotReadAsUtf8 = nonAscii && named.characters != ByteCharacters::kSingle};
+}
+
+void Utf8Look::Feed(std::string_view piece) {
+  if (!utf8_) return;
+  utf8_ = check_.Feed(piece);
+  // Of valid UTF-8, each byte from 0xC0 on begins a character.
+  for (const char c : piece)
+    if (static_cast<unsigned char>(c) >= 0xC0) ++multiByte_;
+}
+
+bool Utf8Look::ReadsAsUtf8(bool ended, bool refused) const {
+  if (!utf8_ || multiByte_ == 0) return false;
+  if (ended) return check_.Finish();
+  return refused || multiByte_ >= kEnough;
+}
+
+std::string ReadsAsUtf8Message(const Encoding& encoding) {
+  return "reads as UTF-8, but --encoding is " + std::string(encoding.name) +
+         "; name the input's encoding with --encoding utf-8";
 }
 
 std::string NulMessage(std::uint64_t offset, std::string_view start) {

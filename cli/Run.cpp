@@ -102,23 +102,49 @@ class Conversion {
 
  private:
   // Enough of the start to see whether a byte order mark is there, however
-  // the reads fall: no more once a byte rules it out.
+  // the reads fall: no more once a byte rules it out. Under a double-byte
+  // encoding more may follow, to look for UTF-8 (LookAtStart).
   void ReadStart() {
+    if (encoding_.mustNotReadAsUtf8) look_.emplace();
     for (std::size_t got = 1;
          size_ < kBom.size() && got > 0 && kBom.starts_with(std::string_view(in_, size_));
          size_ += got)
       got = Read(in_ + size_, kReadSize - size_);
-    const std::string_view start(in_, size_);
-    start_ = start.substr(0, 256);
     // Only the output's start carries a mark: a later input's would land
     // inside a heading.
-    const bool marked = start.starts_with(kBom);
-    bomPending_ = marked && !buffers_.anyRows;
+    const bool marked = std::string_view(in_, size_).starts_with(kBom);
     if (marked && encoding_.mustNotBeUtf8)
       throw RunError(DisplayName(path_), "starts with a UTF-8 byte order mark, but --encoding is " +
                                              std::string(encoding_.encoding.name));
+    LookAtStart();
+    start_ = std::string_view(in_, size_).substr(0, 256);
+    bomPending_ = marked && !buffers_.anyRows;
     at_ = streamStart_ = marked ? kBom.size() : 0;
     anyText_ = size_ > at_;
+  }
+
+  // Reads on while more could tell whether the input is UTF-8, and refuses
+  // it, before any of its rows is written, when it reads so. The look stops
+  // at the input's end or a fault, with the buffer (kReadSize) full, and
+  // kLatency after it began, sooner when the input pauses: a pipe's rows are
+  // not held back. An input that has not told by then is taken as the
+  // encoding named, its bytes still checked for it.
+  void LookAtStart() {
+    if (!look_) return;
+    const auto until = std::chrono::steady_clock::now() + kLatency;
+    while (look_->Undecided() && !ended_ && !failure_ && size_ < kReadSize && KeepsComing(until))
+      size_ += Read(in_ + size_, kReadSize - size_);
+    if (look_->ReadsAsUtf8(ended_, failure_.has_value()))
+      throw RunError(DisplayName(path_), ReadsAsUtf8Message(encoding_.encoding));
+    look_.reset();
+  }
+
+  // Whether the input has more to read before `until`: waits until then
+  // when it has nothing yet.
+  bool KeepsComing(std::chrono::steady_clock::time_point until) const {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now());
+    return left.count() > 0 && !InputPauses(fd_.Get(), static_cast<int>(left.count()));
   }
 
   // Whole rows go out once there is plenty (kWriteSize), and otherwise at
@@ -129,6 +155,8 @@ class Conversion {
   std::size_t Read(char* to, std::size_t size) {
     if (buffers_.whole > 0) WriteWholeInTime();
     const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
+    ended_ = got == 0;
+    if (look_) look_->Feed(std::string_view(to, got));
     const std::uint64_t offset = read_;
     read_ += got;
     if (encoding_.mustBeChecked && !Check(std::string_view(to, got))) {
@@ -295,6 +323,8 @@ class Conversion {
   std::size_t outputStart_;            // where this input's output starts in buffers_.out
   bool bomPending_ = false;
   bool anyText_ = false;
+  bool ended_ = false;            // the last read found the input's end
+  std::optional<Utf8Look> look_;  // while the start is looked at for UTF-8
 };
 
 std::string FewHeaderRowsWarning(const std::string& path, std::size_t headerLines,
