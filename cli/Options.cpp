@@ -129,8 +129,10 @@ heading file is read in it too, unless it starts with a UTF-8 byte order mark:
 then it is UTF-8 and written in the inputs' encoding as -H is; one without the
 mark that reads as UTF-8 under another encoding is refused. When the heading
 holds anything but ASCII, an input that is not valid in the encoding named is
-refused, rather than mixing two encodings in one output. In gbk, big5,
-shift_jis and euc-kr, records and breaks are found between characters only.
+refused, rather than mixing two encodings in one output; so is one whose start
+reads as UTF-8 under gbk, big5, shift_jis or euc-kr (UTF-8 can pass as them by
+its bytes), before any of its rows is written. In those four, records and
+breaks are found between characters only.
 
 EXAMPLES
 

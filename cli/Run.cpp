@@ -11,7 +11,8 @@
 
 #include "Encoding.h"
 #include "Files.h"
-#include "Guess.h"
+#include "Heading.h"
+#include "InputEncoding.h"
 #include "Interleave.h"
 #include "Scan.h"
 #include "Terminal.h"
@@ -21,12 +22,9 @@ namespace quelvaro::cli {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kReadSize = 64 * 1024;
 // Output gathers in memory up to about this much before it is written.
 constexpr std::size_t kWriteSize = 1024 * 1024;
-// A heading file is read whole; one larger than this is no heading.
-constexpr std::size_t kMaxHeadingFile = 16 * 1024 * 1024;
 // A whole row waits at most about this long before it is written, however
 // the input comes: at its own pace a pipe can bring a row every few
 // milliseconds and never pause.
@@ -56,112 +54,6 @@ struct Buffers {
     out += rest;
     whole -= std::min(whole, size);
   }
-};
-
-// `start` is the first bytes of the text, to tell UTF-16 and UTF-32 by.
-std::string NulMessage(std::uint64_t offset, std::string_view start) {
-  std::string message = "not a text file: NUL byte at offset " + std::to_string(offset);
-  if (const std::string wide(WideEncoding(start)); !wide.empty())
-    message += "; it looks like " + wide + ", which needs converting to UTF-8 first (iconv -f " +
-               wide + " -t UTF-8)";
-  return message;
-}
-
-// The heading with each break (CR LF, CR, LF) that ends one of its lines
-// made LF. Of records, a break inside a quoted field is data and stays.
-std::string WithLfBreaks(std::string_view heading, const Options& options,
-                         const Encoding& encoding) {
-  std::optional<RecordScanner<char>> records;
-  if (options.recordDelimiter) records.emplace(*options.recordDelimiter, encoding.characters);
-  std::string result;
-  result.reserve(heading.size());
-  const char* p = heading.data();
-  const char* const end = p + heading.size();
-  while (p != end) {
-    const char* const stop = records ? records->FindEnd(p, end) : FindBreakOrNul(p, end);
-    result.append(p, stop);
-    if (stop == end) break;
-    result += '\n';
-    p = stop + (*stop == '\r' && stop + 1 != end && stop[1] == '\n' ? 2 : 1);
-    if (records) records->EndRecord();
-  }
-  return result;
-}
-
-// `stray` is the input from the first byte that is not in the encoding on.
-std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset,
-                                 std::string_view stray) {
-  if (encoding.name == kUtf8)
-    return "not UTF-8 at offset " + std::to_string(offset) +
-           ", unlike the heading; name the input's encoding with --encoding, such as --encoding " +
-           std::string(LikelyEncoding(stray));
-  return "not " + std::string(encoding.name) + " at offset " + std::to_string(offset) +
-         ", unlike the heading; name the input's encoding with --encoding (utf-8 is the default)";
-}
-
-// The heading file's text, trimmed of blanks. A byte order mark says it is
-// UTF-8, which is written in the inputs' encoding as -H TEXT is; without
-// one it is read in the inputs' encoding, and refused where it is not that
-// or could as well be UTF-8 written for another one.
-std::string ReadHeadingFile(const std::string& path, const Options& options,
-                            const Encoding& encoding) {
-  // Of records, the cells at the edges stay, empty ones too.
-  const auto trim = [&options](std::string_view text) {
-    return options.recordDelimiter ? TrimRecordText(text, *options.recordDelimiter)
-                                   : TrimText(text);
-  };
-  const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
-  if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-    throw RunError(path, NulMessage(nul, text));
-  if (text.size() > kMaxHeadingFile)
-    throw RunError(path, "too large for a heading (more than 16 MiB)");
-  std::string_view view = text;
-  const bool marked = view.starts_with(kBom);
-  if (marked) view.remove_prefix(kBom.size());
-  std::uint64_t bad = 0;
-  if (marked || encoding.name == kUtf8) {
-    if (!IsUtf8(view, bad))
-      throw RunError(path, "not UTF-8 at offset " + std::to_string(bad + (marked ? 3 : 0)) +
-                               (marked ? ", though it starts with a UTF-8 byte order mark"
-                                       : "; name its encoding with --encoding, such as "
-                                         "--encoding gbk"));
-    if (!marked || encoding.name == kUtf8) return std::string(trim(view));
-    const std::optional<std::string> converted = FromUtf8(trim(view), encoding);
-    if (!converted)
-      throw RunError(
-          path, "the heading holds a character " + std::string(encoding.name) + " cannot write");
-    return *converted;
-  }
-  if (HasNonAscii(view) && IsUtf8(view, bad))
-    throw RunError(path, "reads as UTF-8, but --encoding is " + std::string(encoding.name) +
-                             "; save it in " + std::string(encoding.name) +
-                             ", or as UTF-8 with a byte order mark to have it converted");
-  EncodingCheck check(encoding);
-  if (!check.Feed(view) || !check.Finish())
-    throw RunError(path, "not " + std::string(encoding.name) + " at offset " +
-                             std::to_string(check.BadOffset()) +
-                             "; name its encoding with --encoding (utf-8 is the default)");
-  return std::string(trim(view));
-}
-
-// The heading that -H or -f gives (-n takes it from each input), with the
-// heading's own breaks as --lf asks.
-std::string GivenHeading(const Options& options, const Encoding& encoding) {
-  std::string heading = options.headingFile
-                            ? ReadHeadingFile(*options.headingFile, options, encoding)
-                            : options.heading.value_or("");
-  return options.lfBreaks ? WithLfBreaks(heading, options, encoding) : heading;
-}
-
-// What is known of the inputs' encoding.
-struct InputEncoding {
-  const Encoding& encoding;  // as --encoding names it
-  // A given heading outside ASCII: an input that is not in the encoding
-  // named would mix two encodings in one output.
-  bool mustBeChecked = false;
-  // A given heading written in another encoding than UTF-8: an input that
-  // announces itself as UTF-8 with a byte order mark would mix the two.
-  bool mustNotBeUtf8 = false;
 };
 
 // How much of the input to feed at once so that it writes at most about
@@ -210,23 +102,49 @@ class Conversion {
 
  private:
   // Enough of the start to see whether a byte order mark is there, however
-  // the reads fall: no more once a byte rules it out.
+  // the reads fall: no more once a byte rules it out. Under a double-byte
+  // encoding more may follow, to look for UTF-8 (LookAtStart).
   void ReadStart() {
+    if (encoding_.mustNotReadAsUtf8) look_.emplace();
     for (std::size_t got = 1;
          size_ < kBom.size() && got > 0 && kBom.starts_with(std::string_view(in_, size_));
          size_ += got)
       got = Read(in_ + size_, kReadSize - size_);
-    const std::string_view start(in_, size_);
-    start_ = start.substr(0, 256);
     // Only the output's start carries a mark: a later input's would land
     // inside a heading.
-    const bool marked = start.starts_with(kBom);
-    bomPending_ = marked && !buffers_.anyRows;
+    const bool marked = std::string_view(in_, size_).starts_with(kBom);
     if (marked && encoding_.mustNotBeUtf8)
       throw RunError(DisplayName(path_), "starts with a UTF-8 byte order mark, but --encoding is " +
                                              std::string(encoding_.encoding.name));
+    LookAtStart();
+    start_ = std::string_view(in_, size_).substr(0, 256);
+    bomPending_ = marked && !buffers_.anyRows;
     at_ = streamStart_ = marked ? kBom.size() : 0;
     anyText_ = size_ > at_;
+  }
+
+  // Reads on while more could tell whether the input is UTF-8, and refuses
+  // it, before any of its rows is written, when it reads so. The look stops
+  // at the input's end or a fault, with the buffer (kReadSize) full, and
+  // kLatency after it began, sooner when the input pauses: a pipe's rows are
+  // not held back. An input that has not told by then is taken as the
+  // encoding named, its bytes still checked for it.
+  void LookAtStart() {
+    if (!look_) return;
+    const auto until = std::chrono::steady_clock::now() + kLatency;
+    while (look_->Undecided() && !ended_ && !failure_ && size_ < kReadSize && KeepsComing(until))
+      size_ += Read(in_ + size_, kReadSize - size_);
+    if (look_->ReadsAsUtf8(ended_, failure_.has_value()))
+      throw RunError(DisplayName(path_), ReadsAsUtf8Message(encoding_.encoding));
+    look_.reset();
+  }
+
+  // Whether the input has more to read before `until`: waits until then
+  // when it has nothing yet.
+  bool KeepsComing(std::chrono::steady_clock::time_point until) const {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now());
+    return left.count() > 0 && !InputPauses(fd_.Get(), static_cast<int>(left.count()));
   }
 
   // Whole rows go out once there is plenty (kWriteSize), and otherwise at
@@ -237,6 +155,8 @@ class Conversion {
   std::size_t Read(char* to, std::size_t size) {
     if (buffers_.whole > 0) WriteWholeInTime();
     const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
+    ended_ = got == 0;
+    if (look_) look_->Feed(std::string_view(to, got));
     const std::uint64_t offset = read_;
     read_ += got;
     if (encoding_.mustBeChecked && !Check(std::string_view(to, got))) {
@@ -403,6 +323,8 @@ class Conversion {
   std::size_t outputStart_;            // where this input's output starts in buffers_.out
   bool bomPending_ = false;
   bool anyText_ = false;
+  bool ended_ = false;            // the last read found the input's end
+  std::optional<Utf8Look> look_;  // while the start is looked at for UTF-8
 };
 
 std::string FewHeaderRowsWarning(const std::string& path, std::size_t headerLines,
@@ -425,27 +347,32 @@ void KeepWholeRows(Buffers& buffers, BackgroundWriter& writer) noexcept {
   }
 }
 
-}  // namespace
-
-void Run(const Options& options) {
+// Every input can be opened, and none is the heading file.
+void CheckInputs(const Options& options) {
   for (const std::string& path : options.inputs) {
     CheckInput(path);
     if (options.headingFile) CheckNotHeadingFile(*options.headingFile, path);
   }
+}
+
+InterleaveLayout LayoutOf(const Options& options, const Encoding& encoding) {
+  return {.every = options.every,
+          .gapBetweenGroups = options.gap,
+          .lfBreaks = options.lfBreaks,
+          .headerLines = options.headerLines,
+          .recordDelimiter = options.recordDelimiter,
+          .characters = encoding.characters};
+}
+
+}  // namespace
+
+void Run(const Options& options) {
+  CheckInputs(options);
   const Encoding& named = *FindEncoding(options.encoding);
   const std::string heading = GivenHeading(options, named);
   const bool given = options.heading || options.headingFile;
-
-  const InterleaveLayout layout{.every = options.every,
-                                .gapBetweenGroups = options.gap,
-                                .lfBreaks = options.lfBreaks,
-                                .headerLines = options.headerLines,
-                                .recordDelimiter = options.recordDelimiter,
-                                .characters = named.characters};
-  const InputEncoding encoding{
-      .encoding = named,
-      .mustBeChecked = given && HasNonAscii(heading),
-      .mustNotBeUtf8 = given && named.name != kUtf8 && HasNonAscii(heading)};
+  const InterleaveLayout layout = LayoutOf(options, named);
+  const InputEncoding encoding = InputEncodingUnder(named, heading, given);
   // As an input "-" is standard input, so as the output it is standard output.
   Output output =
       options.output && *options.output != "-" ? Output(*options.output) : Output(named);

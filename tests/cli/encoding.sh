@@ -22,7 +22,10 @@ bytes 'k\\v\r\n\x83\x5c"\\x\r\n' >sjis
   printf '张\r\n'
 } >split
 bytes 'old\r\n' >target
-files=(gbk.csv heading-gbk heading-bom heading-utf8 big5 sjis utf8.csv ascii split target)
+# GBK whose first row reads as UTF-8 too: 卢鹿 is \xc2\xac\xc2\xb9.
+bytes '\xc2\xac\xc2\xb9,1000\r\n\xd5\xc5\xc8\xfd,8000\r\n' >gbk-utf8-like.csv
+files=(gbk.csv heading-gbk heading-bom heading-utf8 big5 sjis utf8.csv ascii split target
+  gbk-utf8-like.csv)
 
 gbk_rows='\xd5\xc5\xc8\xfd,8000\r\n'
 gbk_rows2='\xc0\xee\xcb\xc4,9000\r\n'
@@ -45,6 +48,7 @@ cases=(
   "-H,H,--encoding,gbk,utf8.csv|H\r\n张三,8000\r\n"
   "-f,heading-bom,--encoding,gbk,gbk.csv|$gbk_name\r\n$gbk_rows$gbk_name\r\n$gbk_rows2"
   '-f,heading-bom,utf8.csv|姓名\r\n张三,8000\r\n'
+  "-H,姓名,--encoding,gbk,gbk-utf8-like.csv|$gbk_name\r\n\xc2\xac\xc2\xb9,1000\r\n$gbk_name\r\n$gbk_rows"
 )
 # Records end only between characters: a delimiter that is the second byte
 # of a character starts no field, so the quote after it opens none.
@@ -70,6 +74,14 @@ bytes 'a\xf4\x90\x80\x80\r\n' >too-high
 bytes '\xef\xbb\xbfa\r\n' >bom
 bytes '中,1\r\n' >utf8-odd
 bytes 'Caf\xe9,1\r\n' >cp1252
+# The rows of a payroll in UTF-8: each of the first two is GBK by its bytes
+# too, the third is not.
+bytes '张三,8000\r\n李四,9000\r\n王小明,7000\r\n' >pay.csv
+# UTF-8 larger than one read (64 KiB), all of it GBK by its bytes too.
+{
+  printf 'name,pay\r\n'
+  for ((i = 0; i < 6000; i++)); do printf '张三,%d\r\n' "$i"; done
+} >large-utf8
 # 姓名<TAB>工号 CR LF in UTF-16LE and UTF-32LE, without a byte order mark.
 bytes '\xd3\x59\x0d\x54\x09\x00\xe5\x5d\xf7\x53\x0d\x00\x0a\x00' >utf16le
 bytes '\xd3\x59\x00\x00\x0d\x54\x00\x00\x09\x00\x00\x00' >utf32le
@@ -77,7 +89,9 @@ bytes '\xd3\x59\x00\x00\x0d\x54\x00\x00\x09\x00\x00\x00' >utf32le
   head -c 300000 /dev/zero | tr '\0' x
   printf '\r\n\xd5\xc5\xc8\xfd\r\n'
 } >late-gbk
-files+=(cut-at-end overlong surrogate too-high bom late-gbk utf8-odd cp1252 utf16le utf32le)
+files+=(cut-at-end overlong surrogate too-high bom late-gbk utf8-odd cp1252 utf16le utf32le pay.csv
+  large-utf8)
+utf8_hint="reads as UTF-8, but --encoding is gbk; name the input's encoding with --encoding utf-8"
 hint="unlike the heading; name the input's encoding with --encoding, such as --encoding gbk"
 # arguments (split by ,) | exit status | message
 refusals=(
@@ -95,8 +109,14 @@ refusals=(
   "-f,heading-utf8,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"
   "-f,heading-gbk,gbk.csv|1|heading-gbk: not UTF-8 at offset 0; name its encoding with --encoding, such as --encoding gbk"
   "-f,heading-utf8,--encoding,gbk,gbk.csv|1|heading-utf8: reads as UTF-8, but --encoding is gbk; save it in gbk, or as UTF-8 with a byte order mark to have it converted"
-  "-H,姓名,--encoding,gbk,gbk.csv,utf8-odd|1|utf8-odd: not gbk at offset 2, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
-  "-f,heading-gbk,--encoding,gbk,utf8-odd|1|utf8-odd: not gbk at offset 2, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
+  "-H,姓名,--encoding,gbk,gbk.csv,cp1252|1|cp1252: not gbk at offset 3, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
+  "-H,姓名,--encoding,gbk,utf8.csv|1|utf8.csv: $utf8_hint"
+  "-H,姓名,--encoding,gbk,pay.csv|1|pay.csv: $utf8_hint"
+  "-H,姓名,--encoding,gbk,gbk.csv,utf8-odd|1|utf8-odd: $utf8_hint"
+  "-f,heading-gbk,--encoding,gbk,utf8-odd|1|utf8-odd: $utf8_hint"
+  "-f,heading-bom,--encoding,gbk,large-utf8|1|large-utf8: $utf8_hint"
+  "-H,姓名,--encoding,big5,utf8.csv|1|utf8.csv: ${utf8_hint/gbk/big5}"
+  "-H,이름,--encoding,euc-kr,pay.csv|1|pay.csv: ${utf8_hint/gbk/euc-kr}"
   "-H,姓名,--encoding,big5,ascii,overlong|1|overlong: not big5 at offset 1, unlike the heading; name the input's encoding with --encoding (utf-8 is the default)"
   "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds 😀, which gbk cannot write (see quelvaro-cli --help)"
   "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds 姓, which cp1252 cannot write (see quelvaro-cli --help)"
@@ -112,6 +132,25 @@ for case in "${refusals[@]}"; do
   [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
   expect_files "${arguments[*]}" "${files[@]}"
 done
+
+# An input that reads as UTF-8 under a double-byte encoding is refused before
+# any of its rows is written; standard output keeps the inputs before it.
+run -H 姓名 --encoding gbk pay.csv
+expect_status "UTF-8 under gbk" 1
+expect_out "UTF-8 under gbk" ''
+run -H 姓名 --encoding gbk gbk.csv pay.csv
+expect_status "UTF-8 under gbk after GBK" 1
+expect_out "UTF-8 under gbk after GBK" "$gbk_name\r\n$gbk_rows$gbk_name\r\n$gbk_rows2"
+# Through a pipe, in pieces: the first tells.
+parts=('张三李四王五赵六,1\r\n' '钱七,2\r\n')
+run_in_pieces parts -H 姓名 --encoding gbk
+expect_status "UTF-8 under gbk, in pieces" 1
+expect_err "UTF-8 under gbk, in pieces" "quelvaro-cli: standard input: $utf8_hint"
+expect_out "UTF-8 under gbk, in pieces" ''
+parts=('\xc2\xac\xc2\xb9,1000\r\n' '\xd5\xc5\xc8\xfd,8000\r\n')
+run_in_pieces parts -H 姓名 --encoding gbk
+expect_out "GBK in pieces, UTF-8 by its first" \
+  "$gbk_name\r\n\xc2\xac\xc2\xb9,1000\r\n$gbk_name\r\n$gbk_rows"
 
 # A heading that is not UTF-8 itself is told apart (Linux: Windows makes its
 # command line UTF-8 from UTF-16).

@@ -19,19 +19,24 @@ done
 # An input that pauses (tail -f log | quelvaro-cli) gets its whole rows
 # written before the program waits for more; the row in progress waits for
 # its end, so that the output never ends inside a row. A start of one or two
-# bytes is not held to see whether a byte order mark follows.
-# first piece | written while the input waits | the rest | written in the end
+# bytes is not held to see whether a byte order mark follows, nor, under a
+# double-byte encoding, a start too short to tell whether it is UTF-8 (卢鹿
+# in GBK, \xc2\xac\xc2\xb9, is also UTF-8).
+# arguments (split by ,) | first piece | written while the input waits | the
+# rest | written in the end
 paused_cases=(
-  'a\r\nb|H\r\na\r\n|\r\n|H\r\na\r\nH\r\nb\r\n'
-  'a\n|H\r\na\r\n|b|H\r\na\r\nH\r\nb\r\n'
-  '\n|H\r\n\r\n||H\r\n\r\n'
-  'a\r|H\r\na\r\n|\nb\r|H\r\na\r\nH\r\nb\r\n'
-  '\xef\xbb\xbfa\n|\xef\xbb\xbfH\r\na\r\n||\xef\xbb\xbfH\r\na\r\n'
+  '-H,H|a\r\nb|H\r\na\r\n|\r\n|H\r\na\r\nH\r\nb\r\n'
+  '-H,H|a\n|H\r\na\r\n|b|H\r\na\r\nH\r\nb\r\n'
+  '-H,H|\n|H\r\n\r\n||H\r\n\r\n'
+  '-H,H|a\r|H\r\na\r\n|\nb\r|H\r\na\r\nH\r\nb\r\n'
+  '-H,H|\xef\xbb\xbfa\n|\xef\xbb\xbfH\r\na\r\n||\xef\xbb\xbfH\r\na\r\n'
+  '-H,姓名,--encoding,gbk|\xc2\xac\xc2\xb9\r\n|\xd0\xd5\xc3\xfb\r\n\xc2\xac\xc2\xb9\r\n|\xd5\xc5\r\n|\xd0\xd5\xc3\xfb\r\n\xc2\xac\xc2\xb9\r\n\xd0\xd5\xc3\xfb\r\n\xd5\xc5\r\n'
 )
 mkfifo feed
 for case in "${paused_cases[@]}"; do
-  IFS='|' read -r first waiting rest end <<<"$case"
-  "$cli" -H H <feed >out 2>err &
+  IFS='|' read -r arguments first waiting rest end <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  "$cli" "${arguments[@]}" <feed >out 2>err &
   pid=$!
   exec 3>feed
   bytes "$first" >&3
@@ -49,21 +54,29 @@ for case in "${paused_cases[@]}"; do
 done
 
 # A writer that never pauses, a row every two milliseconds, gets its rows
-# written while it goes on (for a minute at most).
-: >out
-"$cli" -H H <feed >out 2>err &
-pid=$!
-python3 - <<'WRITER' || fail "a steady trickle of rows: nothing written while they came"
+# written while it goes on (for a minute at most). Under a double-byte
+# encoding the look for UTF-8 at the start ends too: before 5000 rows, less
+# than the 64 KiB that would end it by filling the buffer.
+# arguments (split by ,) | rows written at most before the first is out
+trickle_cases=('-H,H|30000' '-H,姓名,--encoding,gbk|5000')
+for case in "${trickle_cases[@]}"; do
+  IFS='|' read -r arguments rows <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  : >out
+  "$cli" "${arguments[@]}" <feed >out 2>err &
+  pid=$!
+  python3 - "$rows" <<'WRITER' || fail "${arguments[*]}, a steady trickle: nothing written while it came"
 import os, sys, time
 with open("feed", "wb", buffering=0) as feed:
-    for row in range(30000):
+    for row in range(int(sys.argv[1])):
         feed.write(b"row %d\r\n" % row)
         if os.path.getsize("out") > 0:
             sys.exit(0)
         time.sleep(0.002)
 sys.exit(1)
 WRITER
-wait "$pid"
+  wait "$pid"
+done
 rm feed
 
 finish
