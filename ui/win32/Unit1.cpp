@@ -279,15 +279,14 @@ void TForm1::Click(HWND button) {
   }
 }
 
-void TForm1::Button1Click(HWND /*Sender*/) {
-  if (const std::optional<std::u16string> text = Memo1.PastedText()) Memo1.ReplaceText(*text);
-}
+// A clipboard without text (a picture, files) leaves the box empty, as the
+// command empties the box before it pastes; Ctrl+Z brings back what it held.
+void TForm1::Button1Click(HWND /*Sender*/) { Memo1.ReplaceText(Memo1.PastedText().value_or(u"")); }
 
 // The box gets the pasted text already trimmed, so that the one step Ctrl+Z
 // undoes brings back what the box held before the paste.
 void TForm1::Button2Click(HWND /*Sender*/) {
-  if (const std::optional<std::u16string> text = Memo2.PastedText())
-    Memo2.ReplaceText(quelvaro::TrimText<char16_t>(*text));
+  Memo2.ReplaceText(quelvaro::TrimText<char16_t>(Memo2.PastedText().value_or(u"")));
 }
 
 void TForm1::Button4Click(HWND /*Sender*/) {
