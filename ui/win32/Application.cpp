@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <exception>
 #include <new>
@@ -29,6 +30,8 @@ std::wstring ProgramName() {
 TApplication* Application = &application;
 
 void TApplication::Initialize() {
+  // COM, for the screen readers' annotations of the controls.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&classes);
 }

@@ -70,6 +70,11 @@ void ParseLine(std::wstring_view line, TDesign& design) {
     if (kind == L"button") control.handler = reader.Word();
     control.caption = reader.Rest();
     design.controls.push_back(std::move(control));
+  } else if (kind == L"describe") {
+    const std::wstring name = reader.Word();
+    const auto control = std::ranges::find(design.controls, name, &TDesignControl::name);
+    if (control == design.controls.end()) throw std::runtime_error("design: describes no control");
+    control->description = reader.Rest();
   } else {
     throw std::runtime_error("design: unknown item");
   }

@@ -20,6 +20,7 @@ struct TDesignControl {
   TDesignRect bounds;    // pixels at 96 dots per inch
   std::wstring handler;  // the click handler's name; buttons only
   std::wstring caption;
+  std::wstring description;  // for screen readers, beside the caption
 };
 
 struct TDesign {

@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "Interleave.h"
 #include "Lines.h"
+#include "ScreenReaderNotes.h"
 #include "WaitCursor.h"
 
 TForm1* Form1 = nullptr;
@@ -124,11 +125,15 @@ void TForm1::CreateControls(HINSTANCE instance) {
   for (const TDesignControl& control : design_.controls) {
     const TKind kind = KindOf(control.kind);
     const TDesignRect& r = control.bounds;
-    const HWND handle = CreateWindowExW(
-        kind.exStyle, kind.windowClass, control.caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
-        r.left, r.top, r.width, r.height, handle_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    // A control of no size is not shown: such a label names the box after it
+    // for screen readers only.
+    const DWORD shown = r.width > 0 && r.height > 0 ? WS_VISIBLE : 0;
+    const HWND handle =
+        CreateWindowExW(kind.exStyle, kind.windowClass, control.caption.c_str(),
+                        WS_CHILD | shown | kind.style, r.left, r.top, r.width, r.height, handle_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (handle == nullptr) throw std::runtime_error("cannot create a control");
+    if (!control.description.empty()) DescribeForScreenReaders(handle, control.description);
     Bind(control, handle);
   }
 }
@@ -220,6 +225,8 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DESTROY:
+      for (const TControl& control : controls_)
+        if (!control.design->description.empty()) ForgetScreenReaderNotes(control.handle);
       PostQuitMessage(0);
       return 0;
   }
