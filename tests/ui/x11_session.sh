@@ -45,6 +45,25 @@ retry() {
   return 1
 }
 
+# Runs the command until it succeeds, for at most SECONDS: for steps whose
+# every try may itself take a while, such as starting a program.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Whether a property of the window, as xprop tells it, holds the text. The
+# whole of xprop's output is read first: a pipe into grep -q would cut a long
+# one (the icon's pixels) short and fail it under pipefail.
+window_property_has() {  # property, text
+  local value
+  value=$(xprop -id "$window" "$1" 2>/dev/null) && [[ $value == *"$2"* ]]
+}
+
 line_written() { [[ $(wc -l <"$1") -ge 1 ]]; }
 not_running() { ! kill -0 "$1" 2>/dev/null; }
 clipboard_is() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$1"; }

@@ -29,9 +29,11 @@ start_xvfb 1280x1024x24
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
-geometry=$(xdotool getwindowgeometry "$window")
-[[ "$geometry" == *"Position: 283,143"* && "$geometry" == *"Geometry: 678x601"* ]] ||
-  fail "window not at its designed place and size: $geometry"
+placed() {
+  geometry=$(xdotool getwindowgeometry "$window") &&
+    [[ "$geometry" == *"Position: 283,143"* && "$geometry" == *"Geometry: 678x601"* ]]
+}
+retry 600 placed || fail "window not at its designed place and size: $geometry"
 
 # Rows as a spreadsheet copies them: tabs between cells, CR LF after each row,
 # Chinese text and an emoji; the second row keeps its blanks.

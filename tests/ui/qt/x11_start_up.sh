@@ -53,10 +53,12 @@ expected_place=283,143
 expected_size=
 expect_placed() {  # what
   local geometry size
-  geometry=$(xdotool getwindowgeometry "$window")
   size=${expected_size:-"$(scaled 678)x$(scaled 601)"}
-  [[ "$geometry" == *"Position: $expected_place "* && "$geometry" == *"Geometry: $size"* ]] ||
-    fail "$1: window not at $expected_place with a client area of $size: $geometry"
+  placed() {
+    geometry=$(xdotool getwindowgeometry "$window") &&
+      [[ "$geometry" == *"Position: $expected_place "* && "$geometry" == *"Geometry: $size"* ]]
+  }
+  retry 600 placed || fail "$1: window not at $expected_place with a client area of $size: $geometry"
 }
 
 # Starts the program with the given environment and arguments, uses it once,

@@ -5,9 +5,15 @@
 //   window_probe paste N   sends box N a WM_PASTE, as another program may,
 //                          and returns once the box has handled it;
 //   window_probe clipboard prints the clipboard's text as UTF-8, up to its
-//                          first NUL, or nothing when it holds no text;
+//                          first NUL, or nothing when it holds no text; when
+//                          the clipboard cannot be read within 20 s, says
+//                          which window holds it open or owns it, and fails;
 //   window_probe hold      opens the clipboard, prints "held" and keeps it
 //                          open until its standard input ends;
+//   window_probe accessible prints, for the window and each of its controls
+//                          in creation order, a line of what a screen reader
+//                          reads through the system's accessibility layer:
+//                          role|name|description;
 //   window_probe cursor    takes the cursor the program shows now as its
 //                          idle one, prints "watching" and watches the cursor
 //                          until its standard input ends; then prints "busy"
@@ -16,6 +22,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which they need; the accessibility layer's GUIDs are
+// defined here.
+#include <initguid.h>
+#include <oleacc.h>
 
 #include <atomic>
 #include <cstdio>
@@ -32,12 +42,17 @@ HWND FindBox(const wchar_t* number) {
   return window == nullptr ? nullptr : FindControl(window, L"Edit", number);
 }
 
-int WriteUtf8(const std::wstring& text) {
+std::string Utf8(const std::wstring& text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                        nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
                       nullptr, nullptr);
+  return utf8;
+}
+
+int WriteUtf8(const std::wstring& text) {
+  const std::string utf8 = Utf8(text);
   _setmode(1, _O_BINARY);
   return std::fwrite(utf8.data(), 1, utf8.size(), stdout) == utf8.size() ? 0 : 1;
 }
@@ -51,14 +66,55 @@ int PrintText(HWND box) {
   return WriteUtf8(text);
 }
 
-int PrintClipboard() {
-  for (int tries = 0; !OpenClipboard(nullptr); ++tries) {
-    if (tries == 6000) {
-      std::fputs("window_probe: cannot open the clipboard\n", stderr);
-      return 1;
-    }
-    Sleep(10);
+// Describes a window of another process for a message: its class, its title
+// and its process.
+std::wstring Describe(HWND window) {
+  if (window == nullptr) return L"none";
+  wchar_t className[64] = {};
+  wchar_t title[64] = {};
+  GetClassNameW(window, className, 64);
+  GetWindowTextW(window, title, 64);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return L"class " + std::wstring(className) + L", title '" + title + L"', process " +
+         std::to_wstring(process);
+}
+
+// Ends the probe when the clipboard stays blocked: opening it waits for whoever
+// holds it open, and reading its text waits for its owner to render the text.
+class TClipboardWatchdog {
+ public:
+  TClipboardWatchdog() {
+    watcher_ = std::thread([this] {
+      for (int waited = 0; waited < 2000; ++waited) {
+        if (done_) return;
+        Sleep(10);
+      }
+      const std::wstring report = L"window_probe: the clipboard stays blocked while " +
+                                  std::wstring(step_.load()) + L"; held open by: " +
+                                  Describe(GetOpenClipboardWindow()) + L"; owned by: " +
+                                  Describe(GetClipboardOwner()) + L"\n";
+      std::fputs(Utf8(report).c_str(), stderr);
+      std::fflush(stderr);
+      ExitProcess(3);
+    });
   }
+  ~TClipboardWatchdog() {
+    done_ = true;
+    watcher_.join();
+  }
+  void Step(const wchar_t* step) { step_ = step; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<const wchar_t*> step_{L"opening it"};
+  std::thread watcher_;
+};
+
+int PrintClipboard() {
+  TClipboardWatchdog watchdog;
+  while (!OpenClipboard(nullptr)) Sleep(10);
+  watchdog.Step(L"reading its text");
   std::wstring text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -113,12 +169,79 @@ int WatchCursor() {
 
 }  // namespace
 
+// A text property of an accessible object, or "-" where it has none.
+std::wstring TextOf(IAccessible* object,
+                    HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  if ((object->*get)(self, &text) != S_OK || text == nullptr) return L"-";
+  std::wstring value(text, SysStringLen(text));
+  SysFreeString(text);
+  return value;
+}
+
+std::wstring RoleOf(IAccessible* object) {
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role{};
+  if (object->get_accRole(self, &role) != S_OK || role.vt != VT_I4) return L"-";
+  // The roles a screen reader announces here, in the words of every locale.
+  switch (role.lVal) {
+    case ROLE_SYSTEM_WINDOW:
+      return L"window";
+    case ROLE_SYSTEM_CLIENT:
+      return L"client";
+    case ROLE_SYSTEM_STATICTEXT:
+      return L"static text";
+    case ROLE_SYSTEM_TEXT:
+      return L"text";
+    case ROLE_SYSTEM_PUSHBUTTON:
+      return L"push button";
+    default:
+      return std::to_wstring(role.lVal);
+  }
+}
+
+// The window's client area, then each control's.
+int PrintAccessible() {
+  const HWND window = MainWindow();
+  if (window == nullptr) {
+    std::fputs("window_probe: no window\n", stderr);
+    return 1;
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::wstring lines;
+  auto describe = [&lines](HWND control, LONG part) {
+    IAccessible* object = nullptr;
+    if (AccessibleObjectFromWindow(control, static_cast<DWORD>(part), IID_IAccessible,
+                                   reinterpret_cast<void**>(&object)) != S_OK ||
+        object == nullptr) {
+      lines += L"-|-|-\n";
+      return;
+    }
+    lines += RoleOf(object) + L"|" + TextOf(object, &IAccessible::get_accName) + L"|" +
+             TextOf(object, &IAccessible::get_accDescription) + L"\n";
+    object->Release();
+  };
+  describe(window, OBJID_CLIENT);
+  for (HWND control = GetWindow(window, GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT))
+    describe(control, OBJID_CLIENT);
+  CoUninitialize();
+  return WriteUtf8(lines);
+}
+
 int wmain(int argc, wchar_t* argv[]) {
+  if (argc == 2 && std::wcscmp(argv[1], L"accessible") == 0) return PrintAccessible();
   if (argc == 2 && std::wcscmp(argv[1], L"hold") == 0) return HoldClipboard();
   if (argc == 2 && std::wcscmp(argv[1], L"cursor") == 0) return WatchCursor();
   if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0) return PrintClipboard();
   if (argc != 3 || (std::wcscmp(argv[1], L"text") != 0 && std::wcscmp(argv[1], L"paste") != 0)) {
-    std::fputs("usage: window_probe text N | paste N | clipboard | hold | cursor\n", stderr);
+    std::fputs("usage: window_probe text N | paste N | clipboard | hold | cursor | accessible\n",
+               stderr);
     return 2;
   }
   const HWND box = FindBox(argv[2]);

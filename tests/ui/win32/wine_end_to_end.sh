@@ -79,12 +79,23 @@ offer() {  # file [type]
   else
     : >"$work/offered"
   fi
-  retry 3000 windows_clipboard_is "$work/offered" || fail "Wine did not take the offered text"
+  within 120 windows_clipboard_is "$work/offered" ||
+    fail "offering $(basename "$1"): Wine did not take the text within 120 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
-windows_clipboard_is() {
-  timeout 120 "$loader" "$probe" clipboard </dev/null 2>>"$work/probe.log" | tr -d '\r' |
-    cmp -s - "$1"
+# Whether the Windows clipboard holds the text. The probe gives up by itself
+# when the clipboard stays blocked, saying who holds or owns it; the test then
+# fails at once instead of asking again until its own time runs out.
+windows_clipboard_is() {  # file
+  local status=0
+  timeout 60 "$loader" "$probe" clipboard </dev/null >"$work/windows-clipboard" \
+    2>>"$work/probe.log" || status=$?
+  if ((status == 3 || status == 124)); then
+    list_wine_processes >"$work/wine-processes.log"
+    ((status == 3)) || fail "reading the Windows clipboard did not end within 60 s"
+    fail "the Windows clipboard stays blocked: $(tail -n 1 "$work/probe.log")"
+  fi
+  tr -d '\r' <"$work/windows-clipboard" | cmp -s - "$1"
 }
 
 # Clicks at the middle of a button. Wine's X window is the window's client
@@ -146,12 +157,9 @@ expect_copied() {  # expected file, what
 }
 
 expect_clipboard() {  # expected file, what
-  local try
-  for ((try = 0; try < 50; try++)); do
-    timeout 120 xclip -selection clipboard -o >"$work/copied" 2>/dev/null &&
-      cmp -s "$work/copied" "$1" && return 0
-    sleep 0.1
-  done
+  copied_is() { timeout 30 xclip -selection clipboard -o >"$work/copied" 2>/dev/null &&
+    cmp -s "$work/copied" "$1"; }
+  within 120 copied_is "$1" && return 0
   echo "expected (first lines):" >&2
   head -c 400 "$1" | od -c >&2
   echo "copied (first lines):" >&2
@@ -168,28 +176,68 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 # --- the design's place and size, and the launch show state ----------------
 
+# The window's place and size, as xdotool tells them, in x, y, w and h.
+read_geometry() {
+  geometry=$(xdotool getwindowgeometry "$window") || return 1
+  read -r x y < <(sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$geometry")
+  read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geometry")
+}
+
 start_program "$program"
 # The X window is the client area; around it Wine keeps a frame of equal width
 # on the left, right and bottom and the caption on top, which together make
-# the design's outer 694 x 640 at 283, 143.
-geometry=$(xdotool getwindowgeometry "$window")
-read -r x y < <(sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$geometry")
-read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geometry")
-border=$((x - 283))
-((border >= 0 && y > 143 && x + w + border == 283 + 694 && y + h + border == 143 + 640)) ||
-  fail "window not at its designed place and size: $geometry"
+# the design's outer 694 x 640 at 283, 143. Wine may still place the window,
+# and set its icon and state, a moment after it appears.
+placed_as_designed() {
+  read_geometry || return 1
+  border=$((x - 283))
+  ((border >= 0 && y > 143 && x + w + border == 283 + 694 && y + h + border == 143 + 640))
+}
+retry 600 placed_as_designed || fail "window not at its designed place and size: $geometry"
 # The program's icon reaches the window.
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
-xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED && fail "opened maximised unasked"
+retry 600 window_property_has _NET_WM_ICON 'Icon (' || fail "the window has no icon"
+window_property_has _NET_WM_STATE MAXIMIZED && fail "opened maximised unasked"
+
+# What a screen reader reads of the window and each control, in creation
+# order, through the system's accessibility layer: each box is named by the
+# label created just before it, the result box by a label that is not shown.
+# Wine's layer reads labels and buttons as plain "client" objects, where
+# Windows' own reads static text and push buttons. The Paste buttons' own
+# description of the box each fills is an annotation, which Wine's layer does
+# not keep: there they read without one.
+# role | name | description
+accessible_cases=(
+  "client|Quelvaro|-"
+  "client|要处理的文本|-"
+  "text|要处理的文本|-"
+  "client|插入的内容|-"
+  "text|插入的内容|-"
+  "client|粘贴|粘贴到“要处理的文本”"
+  "client|粘贴|粘贴到“插入的内容”"
+  "client|处理|-"
+  "client|处理结果|-"
+  "text|处理结果|-"
+  "client|复制|-"
+)
+timeout 60 "$loader" "$probe" accessible </dev/null 2>>"$work/probe.log" | tr -d '\r' \
+  >"$work/accessible" || fail "cannot read the window through the accessibility layer"
+mapfile -t read_out <"$work/accessible"
+((${#read_out[@]} == ${#accessible_cases[@]})) ||
+  fail "a screen reader finds ${#read_out[@]} objects, not ${#accessible_cases[@]}: $(cat "$work/accessible")"
+for i in "${!accessible_cases[@]}"; do
+  IFS='|' read -r role name description <<<"${accessible_cases[$i]}"
+  [[ ${read_out[$i]} == "$role|$name|$description" || ${read_out[$i]} == "$role|$name|-" ]] ||
+    fail "object $i reads as '${read_out[$i]}', not '${accessible_cases[$i]}'"
+done
 close_program
 
 start_program "$program" /max
-xprop -id "$window" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_VERT' ||
+retry 600 window_property_has _NET_WM_STATE _NET_WM_STATE_MAXIMIZED_VERT ||
   fail "launched maximised, the window is not: $(xprop -id "$window" _NET_WM_STATE)"
 close_program
 
 start_program "$program" /min
-xprop -id "$window" WM_HINTS | grep -q 'Iconic' ||
+retry 600 window_property_has WM_HINTS Iconic ||
   fail "launched minimised, the window is not: $(xprop -id "$window" WM_HINTS)"
 close_program
 
@@ -345,7 +393,9 @@ release_clipboard() {
   rm "$work/hold" "$work/held"
 }
 
-# A paste of no text (a picture, files) leaves the box as it was; a clipboard
+# A Paste button empties its box and pastes the clipboard's text: with no
+# text there (a picture, files) the box ends empty, in a step Ctrl+Z undoes.
+# Ctrl+V, the box's own paste, leaves the box as it was then. A clipboard
 # that cannot be read is a failure, shown in the error box, and the box stays
 # as it was too.
 printf 'keep\r\n' >"$work/box1"
@@ -354,17 +404,18 @@ offer "$work/box1"
 paste_source
 paste_insert
 printf 'file:///tmp/pay.csv\r\n' >"$work/files"
-# what | clipboard: picture, files or held | how | box N
-keep_cases=(
-  "a picture, the source box's Paste|picture|paste_source|1"
-  "files, the insert box's Paste|files|paste_insert|2"
-  "a picture, Ctrl+V|picture|keys_into 1 ctrl+v|1"
-  "a held clipboard, the source box's Paste|held|paste_source|1"
-  "a held clipboard, the insert box's Paste|held|paste_insert|2"
-  "a held clipboard, Shift+Insert|held|keys_into 2 shift+Insert|2"
+: >"$work/emptied"
+# what | clipboard: picture, files or held | how | box N | the box then: kept or emptied
+paste_nothing_cases=(
+  "a picture, the source box's Paste|picture|paste_source|1|emptied"
+  "files, the insert box's Paste|files|paste_insert|2|emptied"
+  "a picture, Ctrl+V|picture|keys_into 1 ctrl+v|1|kept"
+  "a held clipboard, the source box's Paste|held|paste_source|1|kept"
+  "a held clipboard, the insert box's Paste|held|paste_insert|2|kept"
+  "a held clipboard, Shift+Insert|held|keys_into 2 shift+Insert|2|kept"
 )
-for case in "${keep_cases[@]}"; do
-  IFS='|' read -r what clipboard how n <<<"$case"
+for case in "${paste_nothing_cases[@]}"; do
+  IFS='|' read -r what clipboard how n box_then <<<"$case"
   case $clipboard in
     picture) offer "$here/../../../res/MAINICON.png" image/png ;;
     files) offer "$work/files" text/uri-list ;;
@@ -375,7 +426,13 @@ for case in "${keep_cases[@]}"; do
     expect_error_box "$what"
     release_clipboard
   fi
-  expect_box "$n" "$work/box$n" "$what"
+  if [[ $box_then == emptied ]]; then
+    expect_box "$n" "$work/emptied" "$what"
+    keys_into "$n" ctrl+z
+    expect_box "$n" "$work/box$n" "$what, then Ctrl+Z"
+  else
+    expect_box "$n" "$work/box$n" "$what"
+  fi
 done
 # Copy onto a clipboard held by another program fails as visibly.
 hold_clipboard
@@ -573,13 +630,14 @@ xprop -root -f _NET_WORKAREA 32cccc -set _NET_WORKAREA '0, 0, 1280, 984' ||
   fail "cannot set the work area"
 wineserver -p </dev/null >>"$work/wineserver.log" 2>&1
 start_and_learn "$program"
-geometry=$(xdotool getwindowgeometry "$window")
-read -r x y < <(sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<<"$geometry")
-read -r w h < <(sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<<"$geometry")
 # The frame's own width and the caption's height are the system's.
-border=$((x - (1280 - 1041)))
-((border >= 0 && border <= 12 && x + w + border == 1280 && y + h + border == 984 &&
-  y > 984 - 960 && h >= 960 - 72)) ||
+scaled_within_work_area() {
+  read_geometry || return 1
+  border=$((x - (1280 - 1041)))
+  ((border >= 0 && border <= 12 && x + w + border == 1280 && y + h + border == 984 &&
+    y > 984 - 960 && h >= 960 - 72))
+}
+retry 600 scaled_within_work_area ||
   fail "not scaled to 144 dots per inch within the work area: $geometry"
 printf 'a\r\nb' >"$work/rows"
 offer "$work/rows"

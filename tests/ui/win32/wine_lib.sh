@@ -103,3 +103,14 @@ stop_wine() {
   timeout 30 wineserver -k </dev/null >/dev/null 2>&1
   timeout 30 wineserver -w </dev/null >/dev/null 2>&1
 }
+
+# The processes of this test's Wine prefix, with what each waits on: for the
+# message of a test that finds Wine blocked.
+list_wine_processes() {
+  local pid environ
+  for pid in $(pgrep -d ' ' -f 'wine|\.exe'); do
+    environ=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null) || continue
+    [[ $'\n'$environ$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
+    ps -o pid=,stat=,wchan:24=,etimes=,args= -p "$pid" || true
+  done
+}
