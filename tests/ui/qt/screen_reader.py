@@ -41,6 +41,8 @@ def wait_for(what, probe):
         if found:
             return found
         if time.monotonic() > end:
+            for failure in failures:
+                print("FAIL:", failure)
             sys.exit(f"FAIL: timed out waiting for {what}")
         time.sleep(0.02)
 
@@ -185,24 +187,24 @@ def heard(event):
 
 pyatspi.Registry.registerEventListener(heard, "object:text-caret-moved")
 
+
 def edit_and_type():
     editable = insert.queryEditableText()
     insert_text = insert.queryText()
-    # Keys go to the window under the pointer, as no window manager runs.
+    # Clicked, as no window manager gives the window the focus; keys then go
+    # to the window under the pointer.
     x, y, width, height = insert.queryComponent().getExtents(pyatspi.XY_SCREEN)
-    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)], check=True)
-    insert.queryComponent().grabFocus()
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2),
+                    "click", "1"], check=True)
     wait_for("focus on the insert box", lambda: insert.getState().contains(pyatspi.STATE_FOCUSED))
 
-
     def insert_holds(expected):
-        wait_for(f"the insert box holding {expected!r}", lambda: insert_text.getText(0, -1) == expected)
+        wait_for(f"the insert box holding {expected!r}",
+                 lambda: insert_text.getText(0, -1) == expected)
         return True
-
 
     def key(*keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
 
     edits = [
         ("set the whole text", lambda: editable.setTextContents("x😀y"), "x😀y"),
@@ -224,13 +226,13 @@ def edit_and_type():
     insert_text.setCaretOffset(0)
     for typed, offset in (("a", 1), ("中", 2), ("b", 3), ("😀", 4)):
         events.clear()
-        subprocess.run(["xdotool", "type", "--delay", "0", typed], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "100", typed], check=True)
         insert_holds("a中b😀"[:offset])
         try:
             wait_for(f"a caret-moved event after typing {typed}", lambda: any(
                 e[1] == insert and e[2] == offset for e in events))
         except SystemExit as timeout:
-            failures.append(str(timeout))
+            failures.append(str(timeout).removeprefix("FAIL: "))
 
 
 try:
