@@ -182,10 +182,11 @@ events = []
 
 
 def heard(event):
-    events.append((event.type, event.source, event.detail1, event.detail2))
+    events.append((event.type, event.source, event.detail1, event.any_data))
 
 
-pyatspi.Registry.registerEventListener(heard, "object:text-caret-moved")
+LISTENED = ("object:text-caret-moved", "object:text-changed")
+pyatspi.Registry.registerEventListener(heard, *LISTENED)
 
 
 def edit_and_type():
@@ -206,15 +207,25 @@ def edit_and_type():
     def key(*keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
+    # Each edit, and the change the reader hears of: where, and what.
     edits = [
-        ("set the whole text", lambda: editable.setTextContents("x😀y"), "x😀y"),
-        ("insert Chinese", lambda: editable.insertText(1, "中文", 2), "x中文😀y"),
-        ("delete an astral character", lambda: editable.deleteText(3, 4), "x中文y"),
+        ("set the whole text", lambda: editable.setTextContents("x😀y"), "x😀y",
+         ("insert", 0, "x😀y")),
+        ("insert Chinese", lambda: editable.insertText(1, "中文", 2), "x中文😀y",
+         ("insert", 1, "中文")),
+        ("delete an astral character", lambda: editable.deleteText(3, 4), "x中文y",
+         ("delete", 3, "😀")),
     ]
-    for what, edit, expected in edits:
+    for what, edit, expected, (kind, offset, changed) in edits:
+        events.clear()
         edit()
-        pump()
-        check(what, insert_text.getText(0, -1), expected)
+        check(what, insert_holds(expected), True)
+        try:
+            wait_for(f"the reader hearing of: {what}", lambda: any(
+                e[0] == f"object:text-changed:{kind}" and e[1] == insert and e[2] == offset
+                and e[3] == changed for e in events))
+        except SystemExit as timeout:
+            failures.append(str(timeout).removeprefix("FAIL: ") + f"; heard {events!r}")
     # Each edit is one undo step, as a typed key is.
     for undone in ("x中文😀y", "x😀y"):
         key("ctrl+z")
@@ -239,7 +250,7 @@ try:
     edit_and_type()
 except NotImplementedError:
     failures.append("the insert box has no editable text interface")
-pyatspi.Registry.deregisterEventListener(heard, "object:text-caret-moved")
+pyatspi.Registry.deregisterEventListener(heard, *LISTENED)
 
 for failure in failures:
     print("FAIL:", failure)
