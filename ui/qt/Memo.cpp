@@ -30,6 +30,7 @@
 #include "ClipboardForms.h"
 #include "LongLineStyling.h"
 #include "MemoAccessible.h"
+#include "MemoFocusFrame.h"
 #include "Utf16Utf8.h"
 
 using quelvaro::window::Breaks;
@@ -193,6 +194,7 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
             TellScreenReaderOfChange(*this, type, position, length);
           });
   TurnOffEditorExtras();
+  ShowFocusFrame(*this);
   // The editor sets a font of its own; the box takes the window's instead.
   QWidget::setFont(QFont());
   ApplyFont();

@@ -759,6 +759,32 @@ class BoxTest : public QObject, private FormFixture {
     }
   }
 
+  void focusedBoxShowsItsFocus() {
+    // The ring just around the box shows the style's focus frame of a line
+    // edit while the box has the focus, and the window's background again
+    // once the focus moved on.
+    TMemo& box = *Form().Memo2;
+    const QRect around = box.geometry().adjusted(-2, -2, 2, 2);
+    const auto ring = [&] {
+      const QImage image = Form().grab(around).toImage();
+      QList<QRgb> pixels;
+      for (int y = 3; y < image.height() - 3; ++y)
+        pixels << image.pixel(0, y) << image.pixel(image.width() - 1, y);
+      return pixels;
+    };
+    Focus(Form().Memo1);
+    const QList<QRgb> unfocused = ring();
+    Focus(&box);
+    const QList<QRgb> focused = ring();
+    const QColor highlight = box.palette().color(QPalette::Highlight);
+    QVERIFY(focused != unfocused);
+    QVERIFY(std::all_of(focused.begin(), focused.end(), [&](QRgb pixel) {
+      return QColor(pixel).hue() == -1 || std::abs(QColor(pixel).hue() - highlight.hue()) < 30;
+    }));
+    Focus(Form().Memo1);
+    QCOMPARE(ring(), unfocused);
+  }
+
   void dropLeavesNoCaretBehind() {
     // Text dragged from one box into another: the box it went into shows no
     // caret while the focus is elsewhere, as if the text had been put there.
