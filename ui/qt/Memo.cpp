@@ -143,7 +143,8 @@ class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
     static ChangesToldOnlyToScreenReaders observer;
     box.SendScintilla(
         QsciScintillaBase::SCI_SETMODEVENTMASK,
-        QAccessible::isActive() ? static_cast<unsigned long>(ChangesToldToScreenReaders()) : 0UL);
+        ScreenReaderListens() ? static_cast<unsigned long>(ChangesToldToScreenReaders()) : 0UL);
+    KeepScreenReaderIndex(box);
   }
 
   void accessibilityActiveChanged(bool /*active*/) override {
@@ -212,6 +213,7 @@ void TMemo::UseOwnDocument(bool keepStyles) {
       static_cast<long>(keepStyles ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE)));
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+  KeepScreenReaderIndex(*this);
 }
 
 void TMemo::SetDocumentSettings() {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QByteArray>
 #include <QMetaObject>
 #include <QPoint>
@@ -15,6 +16,9 @@
 #include "MemoTextBoundaries.h"
 
 namespace {
+
+void KeepIndexOf(TMemo& box);
+void Tell(QAccessibleEvent& event);
 
 class MemoAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
@@ -184,7 +188,7 @@ class MemoAccessible : public QAccessibleWidget,
       QAccessibleTextInsertEvent inserted(
           &Box(), insertion.offset,
           Bytes(insertion.position, insertion.position + insertion.length));
-      QAccessible::updateAccessibility(&inserted);
+      Tell(inserted);
     }
     insertions.clear();
   }
@@ -205,7 +209,7 @@ class MemoAccessible : public QAccessibleWidget,
     } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
       QAccessibleTextRemoveEvent removed(&Box(), OffsetOf(position),
                                          Bytes(position, position + length));
-      QAccessible::updateAccessibility(&removed);
+      Tell(removed);
     }
   }
 
@@ -216,7 +220,7 @@ class MemoAccessible : public QAccessibleWidget,
     if (caret != toldCaret) {
       toldCaret = caret;
       QAccessibleTextCursorEvent moved(&Box(), caret);
-      QAccessible::updateAccessibility(&moved);
+      Tell(moved);
     }
     int start = 0;
     int end = 0;
@@ -225,7 +229,7 @@ class MemoAccessible : public QAccessibleWidget,
       toldSelectionStart = start;
       toldSelectionEnd = end;
       QAccessibleTextSelectionEvent selected(&Box(), start, end);
-      QAccessible::updateAccessibility(&selected);
+      Tell(selected);
     }
   }
 
@@ -269,13 +273,8 @@ class MemoAccessible : public QAccessibleWidget,
     return {first + span.start, first + span.end};
   }
 
-  // The editor keeps the index per line only while someone asks for it.
-  void KeepIndex() const {
-    if ((Send(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
-         QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32) == 0)
-      Send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
-           QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32);
-  }
+  // The editor keeps the index per line only once someone asks for it.
+  void KeepIndex() const { KeepIndexOf(Box()); }
 
   // The characters before a place in the text, counted from its line's start.
   int OffsetOf(long position) const {
@@ -316,6 +315,22 @@ QAccessibleInterface* MakeMemoAccessible(const QString& /*className*/, QObject* 
   return nullptr;
 }
 
+void (*listener)(QAccessibleEvent*) = nullptr;
+
+void Tell(QAccessibleEvent& event) {
+  if (listener != nullptr)
+    listener(&event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
+void KeepIndexOf(TMemo& box) {
+  if ((box.SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
+       QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32) == 0)
+    box.SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
+                      static_cast<unsigned long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32));
+}
+
 MemoAccessible* ViewOf(TMemo& box) {
   return dynamic_cast<MemoAccessible*>(QAccessible::queryAccessibleInterface(&box));
 }
@@ -331,8 +346,25 @@ void UseMemoAccessible() {
   static_cast<void>(installed);
 }
 
+bool ScreenReaderListens() { return listener != nullptr || QAccessible::isActive(); }
+
+void ListenAsScreenReader(void (*hear)(QAccessibleEvent* event)) {
+  listener = hear;
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* box = qobject_cast<TMemo*>(widget)) {
+      box->SendScintilla(
+          QsciScintillaBase::SCI_SETMODEVENTMASK,
+          static_cast<unsigned long>(ScreenReaderListens() ? ChangesToldToScreenReaders() : 0));
+      KeepScreenReaderIndex(*box);
+    }
+}
+
+void KeepScreenReaderIndex(TMemo& box) {
+  if (ScreenReaderListens()) KeepIndexOf(box);
+}
+
 void TellScreenReaderOfSelection(TMemo& box) {
-  if (!QAccessible::isActive()) return;
+  if (!ScreenReaderListens()) return;
   if (MemoAccessible* view = ViewOf(box)) view->TellCaretAndSelection();
 }
 
@@ -343,6 +375,6 @@ int ChangesToldToScreenReaders() {
 }
 
 void TellScreenReaderOfChange(TMemo& box, int modificationType, long position, long length) {
-  if (!QAccessible::isActive()) return;
+  if (!ScreenReaderListens()) return;
   if (MemoAccessible* view = ViewOf(box)) view->BeforeChange(modificationType, position, length);
 }

@@ -17,6 +17,19 @@ class TMemo;
 // box is shown.
 void UseMemoAccessible();
 
+// Whether a screen reader listens: Qt says so, or a benchmark listens in its
+// place on a platform that has none (offscreen); the benchmark then hears
+// every event the boxes tell, as Qt's bridge to AT-SPI would. Null stops it.
+class QAccessibleEvent;
+bool ScreenReaderListens();
+void ListenAsScreenReader(void (*hear)(QAccessibleEvent* event));
+
+// While a reader listens, the editor keeps its index of the characters per
+// line from the moment the box has a new, empty document: the index then
+// grows with the text, and the first question after a command is as quick
+// as every other, where building it for a whole sheet takes half a second.
+void KeepScreenReaderIndex(TMemo& box);
+
 // Tells a listening screen reader where the caret and the selection went, if
 // they moved since it was last told.
 void TellScreenReaderOfSelection(TMemo& box);
