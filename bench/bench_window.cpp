@@ -12,12 +12,16 @@
 // and in a line of 1 MB of spreadsheet cells.
 // Editing with the whole sheet's result in its box: a keystroke, a caret move
 // and a wheel notch with the caret at its end, each against the same in a box
-// of ten rows.
+// of ten rows. With a screen reader listening: Process on the whole sheet,
+// each question a reader asks at the end of its result and a heard keystroke
+// there, against the same in a box of ten rows.
 //
 // The ratios the goals are set in go to standard error after the run:
 // Paste, Process and Copy at least 10x faster than QPlainTextEdit, Process
 // within 1.3x of BM_SetResultText; each editing step with its own time
-// beside its ratio (goals: at most 50 ms, 100 ms for a key in the long line).
+// beside its ratio (goals: at most 50 ms, 100 ms for a key in the long line);
+// each reader's question at most 5 ms, a heard keystroke at the end of the
+// sheet at most 2x the same in ten rows.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
