@@ -125,17 +125,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Connect(Button1, &TForm1::Button1Click, Memo1);
   Connect(Button2, &TForm1::Button2Click, Memo2);
   Connect(Button3, &TForm1::Button3Click, Memo3);
-  Connect(Button4, &TForm1::Button4Click, this);
+  Connect(Button4, &TForm1::Button4Click, Memo3);
 }
 
 // A command that fails, in practice because memory ran out, is reported here,
 // before the exception could unwind through Qt's own code, which is not built
 // to pass exceptions on; the error box names the command by its button's
 // caption. TApplication::notify catches what escapes elsewhere. The click goes
-// to the box the command fills, so that a screen reader learns from Qt that
-// the button controls that box.
-void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*), QObject* fills) {
-  connect(button, &QPushButton::clicked, fills, [this, button, handler] {
+// to the box the command works on (Copy selects the whole result), so that a
+// screen reader learns from Qt that the button controls that box.
+void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*), QObject* box) {
+  connect(button, &QPushButton::clicked, box, [this, button, handler] {
     try {
       (this->*handler)(button);
     } catch (...) {

@@ -79,7 +79,7 @@ if len(boxes) != 3 or len(labels) != 2 or len(buttons) != 4:
              f"{len(labels)}, {len(buttons)}")
 source, insert, result = boxes  # top left, top right, bottom
 label_source, label_insert = labels
-paste_source, paste_insert = buttons[0], buttons[1]
+paste_source, paste_insert, process, copy = buttons
 
 
 def related(accessible, relation_type):
@@ -110,6 +110,8 @@ for what, actual, expected in [
     ("second Paste description", paste_insert.description, "粘贴到插入的内容"),
     ("second Paste controls", related(paste_insert, pyatspi.RELATION_CONTROLLER_FOR),
      ["插入的内容"]),
+    ("Process controls", related(process, pyatspi.RELATION_CONTROLLER_FOR), ["处理结果"]),
+    ("Copy controls", related(copy, pyatspi.RELATION_CONTROLLER_FOR), ["处理结果"]),
 ]:
     check(what, actual, expected)
 
