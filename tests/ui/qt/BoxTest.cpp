@@ -36,6 +36,7 @@
 #include "FormTesting.h"
 #include "LookAlikeRuns.h"
 #include "Memo.h"
+#include "MemoAccessible.h"
 #include "Unit1.h"
 
 using namespace std::string_literals;
@@ -740,6 +741,52 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(from, start);
     QCOMPARE(to - from, static_cast<int>(expected.toUcs4().size()));
     QCOMPARE(text->text(from, to), expected);
+  }
+
+  // What a listening screen reader hears as keys are typed after an emoji:
+  // each insertion where it went, counted in characters, then the caret's
+  // new place; and a removal with the text it took.
+  void screenReadersHearEveryKey() {
+    struct Heard {
+      QAccessible::Event type;
+      int offset;
+      QString text;
+      bool operator==(const Heard&) const = default;
+    };
+    static std::vector<Heard> heard;
+    TMemo& box = *Form().Memo2;
+    box.SetText(u"😀");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    heard.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextInserted) {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        heard.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
+      } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        heard.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
+      } else if (event->type() == QAccessible::TextCaretMoved) {
+        heard.push_back(
+            {event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+      }
+    });
+    for (const QString& typed : {QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("b")}) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+      QApplication::sendEvent(&box, &press);
+      QCoreApplication::processEvents();
+    }
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    ListenAsScreenReader(nullptr);
+    COMPARE_TEXT(box.Text(), u"😀a中"s);
+    const std::vector<Heard> expected = {
+        {QAccessible::TextInserted, 1, QStringLiteral("a")},  {QAccessible::TextCaretMoved, 2, {}},
+        {QAccessible::TextInserted, 2, QStringLiteral("中")}, {QAccessible::TextCaretMoved, 3, {}},
+        {QAccessible::TextInserted, 3, QStringLiteral("b")},  {QAccessible::TextCaretMoved, 4, {}},
+        {QAccessible::TextRemoved, 3, QStringLiteral("b")},   {QAccessible::TextCaretMoved, 3, {}},
+    };
+    QVERIFY(heard == expected);
   }
 
   void screenReadersEditOneUndoStepEach() {
