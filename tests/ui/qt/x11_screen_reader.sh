@@ -49,7 +49,10 @@ retry 1200 accessibility_bus || fail "the accessibility bus did not start"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+# The window, or the program's end, which the log then explains.
+shown_or_ended() { find_window '^Quelvaro$' || not_running "$program_pid"; }
+retry 3000 shown_or_ended
+find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
 
 # Debian's own Python, which has pyatspi.
 /usr/bin/python3 "$here/screen_reader.py" "$program_pid" "$work" 2>&1 | tee "$work/reader.log"
