@@ -12,15 +12,20 @@
 // and in a line of 1 MB of spreadsheet cells.
 // Editing with the whole sheet's result in its box: a keystroke, a caret move
 // and a wheel notch with the caret at its end, each against the same in a box
-// of ten rows.
+// of ten rows. With a screen reader listening: Process on the whole sheet,
+// each question a reader asks at the end of its result and a heard keystroke
+// there, against the same in a box of ten rows.
 //
 // The ratios the goals are set in go to standard error after the run:
 // Paste, Process and Copy at least 10x faster than QPlainTextEdit, Process
 // within 1.3x of BM_SetResultText; each editing step with its own time
-// beside its ratio (goals: at most 50 ms, 100 ms for a key in the long line).
+// beside its ratio (goals: at most 50 ms, 100 ms for a key in the long line);
+// each reader's question at most 5 ms, a heard keystroke at the end of the
+// sheet at most 2x the same in ten rows.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -39,6 +44,7 @@
 #include "Application.h"
 #include "Interleave.h"
 #include "Memo.h"
+#include "MemoAccessible.h"
 #include "Unit1.h"
 
 namespace {
@@ -484,6 +490,145 @@ void BM_WheelNotches_SheetEnd(benchmark::State& state) {
   MeasureWheel(state, SheetBox(state), "wheel/sheet end");
 }
 
+// --- a screen reader listening ------------------------------------------------
+//
+// The same boxes with a screen reader listening: the boxes told that one is,
+// as the offscreen platform has none of its own, and every event the boxes
+// send taken as Qt's bridge to AT-SPI takes it (the caret's place read back
+// for a caret event, the text of a change carried along). Process on the
+// whole sheet once more, heard; then each question a reader asks about the
+// text, at the caret at the end of the whole sheet's result, against the same
+// in a box of ten rows, and a keystroke heard by the reader.
+
+// The events heard, and what the bridge would have read of them.
+int eventsHeard = 0;
+volatile long heard = 0;
+
+void HearAsTheBridgeDoes(QAccessibleEvent* event) {
+  ++eventsHeard;
+  QAccessibleInterface* accessible = event->accessibleInterface();
+  if (accessible == nullptr || accessible->textInterface() == nullptr) return;
+  switch (event->type()) {
+    case QAccessible::TextCaretMoved:
+      heard = heard + accessible->textInterface()->cursorPosition();
+      break;
+    case QAccessible::TextInserted:
+      heard = heard + static_cast<int>(
+                          static_cast<QAccessibleTextInsertEvent*>(event)->textInserted().size());
+      break;
+    case QAccessible::TextRemoved:
+      heard = heard + static_cast<int>(
+                          static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved().size());
+      break;
+    default:
+      break;
+  }
+}
+
+// A reader listens while it lives.
+struct ReaderListening {
+  ReaderListening() { ListenAsScreenReader(HearAsTheBridgeDoes); }
+  ~ReaderListening() { ListenAsScreenReader(nullptr); }
+  ReaderListening(const ReaderListening&) = delete;
+  ReaderListening& operator=(const ReaderListening&) = delete;
+};
+
+// The questions, each as AT-SPI asks it of Qt's bridge, at the caret.
+using Question = void (*)(QAccessibleTextInterface&);
+const std::pair<const char*, Question> kQuestions[] = {
+    {"count",
+     [](QAccessibleTextInterface& text) { benchmark::DoNotOptimize(text.characterCount()); }},
+    {"caret",
+     [](QAccessibleTextInterface& text) { benchmark::DoNotOptimize(text.cursorPosition()); }},
+    {"character at the caret",
+     [](QAccessibleTextInterface& text) {
+       int start = 0;
+       int end = 0;
+       benchmark::DoNotOptimize(
+           text.textAtOffset(text.cursorPosition() - 1, QAccessible::CharBoundary, &start, &end));
+     }},
+    {"word at the caret",
+     [](QAccessibleTextInterface& text) {
+       int start = 0;
+       int end = 0;
+       benchmark::DoNotOptimize(
+           text.textAtOffset(text.cursorPosition() - 2, QAccessible::WordBoundary, &start, &end));
+     }},
+    {"line at the caret",
+     [](QAccessibleTextInterface& text) {
+       int start = 0;
+       int end = 0;
+       benchmark::DoNotOptimize(
+           text.textAtOffset(text.cursorPosition() - 2, QAccessible::LineBoundary, &start, &end));
+     }},
+    {"text before the caret",
+     [](QAccessibleTextInterface& text) {
+       const int caret = text.cursorPosition();
+       benchmark::DoNotOptimize(text.text(caret - 80, caret + 5));
+     }},
+    {"selection", [](QAccessibleTextInterface& text) {
+       int start = 0;
+       int end = 0;
+       text.setSelection(0, text.characterCount() - 10, text.characterCount() - 3);
+       text.selection(0, &start, &end);
+       benchmark::DoNotOptimize(start + end);
+     }}};
+
+void MeasureQuestions(benchmark::State& state, TMemo& box, const std::string& where) {
+  const ReaderListening reader;
+  CaretAtEnd(SheetWindow().form, box);
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+  // The editor builds its index of the lines on the first question.
+  const auto first = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(text->characterCount());
+  Seconds()["reader/first question/" + where] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  for (const auto& [name, ask] : kQuestions) {
+    const std::string key = std::string("reader/") + name + "/" + where;
+    // Measure runs each question as often as the benchmark asks.
+    double total = 0;
+    const int times = 20;
+    for (int i = 0; i < times; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      ask(*text);
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Seconds()[key] = total / times;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(text->cursorPosition());
+}
+
+void BM_Sheet_4_ProcessHeard(benchmark::State& state) {
+  TForm1& form = SheetWindow().form;
+  form.Memo2->SetText(kHeading);
+  const ReaderListening reader;
+  eventsHeard = 0;
+  Measure(state, "sheet process heard", [&] { form.Button3Click(form.Button3); });
+  if (form.Memo3->lines() != 2 * kSheetRows + 1) state.SkipWithError("wrong result");
+  if (eventsHeard == 0) state.SkipWithError("the reader heard nothing");
+  SheetCounters(state);
+}
+
+void BM_ReaderQuestions_SmallBox(benchmark::State& state) {
+  MeasureQuestions(state, SmallBox(), "small box");
+}
+void BM_ReaderQuestions_SheetEnd(benchmark::State& state) {
+  MeasureQuestions(state, SheetBox(state), "sheet end");
+}
+void MeasureReaderKeystroke(benchmark::State& state, TMemo& box, const std::string& key) {
+  const ReaderListening reader;
+  eventsHeard = 0;
+  MeasureKeystroke(state, box, key);
+  // An insertion and a caret move for every key.
+  if (eventsHeard < 2 * state.iterations()) state.SkipWithError("the reader heard too little");
+}
+void BM_ReaderKeystroke_SmallBox(benchmark::State& state) {
+  MeasureReaderKeystroke(state, SmallBox(), "reader keystroke/small box");
+}
+void BM_ReaderKeystroke_SheetEnd(benchmark::State& state) {
+  MeasureReaderKeystroke(state, SheetBox(state), "reader keystroke/sheet end");
+}
+
 // The whole sheet first, so that its peak memory is the window's alone.
 BENCHMARK(BM_Sheet_1_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Sheet_2_Process)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -494,6 +639,11 @@ BENCHMARK(BM_CaretMove_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CaretMove_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WheelNotches_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_WheelNotches_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Sheet_4_ProcessHeard)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReaderQuestions_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReaderQuestions_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReaderKeystroke_SmallBox)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReaderKeystroke_SheetEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Paste_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Paste_QPlainTextEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Process_window)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -527,6 +677,16 @@ void PrintEditing(const char* what, const std::string& slow, const std::string& 
                wall.at(slow) / wall.at(fast), ms, mostMs);
 }
 
+// A screen reader's question, in microseconds, against its goal in ms.
+void PrintQuestion(const char* what, const std::string& slow, const std::string& fast,
+                   double mostMs) {
+  const auto& wall = Seconds();
+  if (!wall.count(slow) || !wall.count(fast) || wall.at(fast) <= 0) return;
+  const double ms = wall.at(slow) * 1000.0;
+  std::fprintf(stderr, "%-40s %7.2fx  %9.3f ms  %6.4f of the goal (at most %.0f ms)\n", what,
+               wall.at(slow) / wall.at(fast), ms, ms / mostMs, mostMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -556,6 +716,20 @@ int main(int argc, char** argv) {
   PrintEditing("Keystroke in a line of 1 MB", "keystroke/long line", "keystroke/small box", 100);
   PrintEditing("Keystroke in a line of 1 MB of cells", "keystroke/long mixed line",
                "keystroke/small box", 100);
+  std::fprintf(stderr,
+               "\nA screen reader listening, at the end of a whole sheet's result, against the "
+               "same in a box of ten rows:\n");
+  for (const auto& [name, ask] : kQuestions) {
+    static_cast<void>(ask);
+    const std::string base = std::string("reader/") + name;
+    PrintQuestion(name, base + "/sheet end", base + "/small box", 5);
+  }
+  PrintQuestion("first question (the line index built)", "reader/first question/sheet end",
+                "reader/first question/small box", 5);
+  PrintRatio("Process on a whole sheet: heard / not", "sheet process heard", "sheet process",
+             "no goal; the index of characters per line grows with the text");
+  PrintRatio("Keystroke heard: sheet end / ten rows", "reader keystroke/sheet end",
+             "reader keystroke/small box", "goal: at most 2");
   benchmark::Shutdown();
   return 0;
 }

@@ -30,6 +30,7 @@
 #include "ClipboardForms.h"
 #include "LongLineStyling.h"
 #include "MemoAccessible.h"
+#include "MemoFocusFrame.h"
 #include "Utf16Utf8.h"
 
 using quelvaro::window::Breaks;
@@ -133,17 +134,17 @@ constexpr QsciCommand::Command kExtraCommands[] = {
 // happened as a count of the characters before it, counted from the start of
 // the text each time: with a whole sheet in the box every key and every
 // command would take a second. While no screen reader listens, nobody is
-// told; once one does, it is told as usual.
+// told; once one does, the box's own view tells it (see MemoAccessible.h).
 class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
  public:
   static void Apply(TMemo& box) {
     // Qt's list of observers is made as this one goes into it, so it is
     // still there when this one leaves it at the program's end.
     static ChangesToldOnlyToScreenReaders observer;
-    box.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
-                      QAccessible::isActive()
-                          ? static_cast<unsigned long>(QsciScintillaBase::SC_MODEVENTMASKALL)
-                          : 0UL);
+    box.SendScintilla(
+        QsciScintillaBase::SCI_SETMODEVENTMASK,
+        ScreenReaderListens() ? static_cast<unsigned long>(ChangesToldToScreenReaders()) : 0UL);
+    KeepScreenReaderIndex(box);
   }
 
   void accessibilityActiveChanged(bool /*active*/) override {
@@ -186,9 +187,15 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
   quelvaro::window::StyleLongLines(*this);
   ChangesToldOnlyToScreenReaders::Apply(*this);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-    if ((updated & SC_UPDATE_SELECTION) != 0) TellScreenReaderOfSelection(*this);
+    if ((updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) != 0)
+      TellScreenReaderOfSelection(*this);
   });
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char*, int length) {
+            TellScreenReaderOfChange(*this, type, position, length);
+          });
   TurnOffEditorExtras();
+  ShowFocusFrame(*this);
   // The editor sets a font of its own; the box takes the window's instead.
   QWidget::setFont(QFont());
   ApplyFont();
@@ -206,6 +213,7 @@ void TMemo::UseOwnDocument(bool keepStyles) {
       static_cast<long>(keepStyles ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE)));
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+  KeepScreenReaderIndex(*this);
 }
 
 void TMemo::SetDocumentSettings() {

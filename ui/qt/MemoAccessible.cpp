@@ -2,22 +2,34 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QByteArray>
+#include <QMetaObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <algorithm>
+#include <vector>
 
 #include "Memo.h"
+#include "MemoTextBoundaries.h"
 
 namespace {
 
-class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+void KeepIndexOf(TMemo& box);
+void Tell(QAccessibleEvent& event);
+
+class MemoAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
  public:
   explicit MemoAccessible(TMemo* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface)
+      return static_cast<QAccessibleEditableTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
   }
 
@@ -30,10 +42,8 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
     return state;
   }
 
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Value) return text(0, characterCount());
-    return QAccessibleWidget::text(kind);
-  }
+  // The box's value would be its whole text, which a reader reads in pieces
+  // through the text interface instead; no request copies a whole sheet.
 
   // --- QAccessibleTextInterface -------------------------------------------
 
@@ -74,11 +84,39 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
   QString text(int startOffset, int endOffset) const override {
     const long start = PositionOf(startOffset);
     const long end = std::max(start, PositionOf(endOffset));
-    const std::string_view held = Box().HeldUtf8();
-    return QString::fromUtf8(held.data() + start, end - start);
+    return Bytes(start, end);
   }
 
   int characterCount() const override { return OffsetOf(Send(QsciScintillaBase::SCI_GETLENGTH)); }
+
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType kind, int* startOffset,
+                       int* endOffset) const override {
+    const Span span = SpanAt(offset, kind);
+    *startOffset = span.start;
+    *endOffset = span.end;
+    return text(span.start, span.end);
+  }
+
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType kind, int* startOffset,
+                           int* endOffset) const override {
+    const Span at = SpanAt(offset, kind);
+    if (at.start <= 0) {
+      *startOffset = *endOffset = 0;
+      return {};
+    }
+    return textAtOffset(at.start - 1, kind, startOffset, endOffset);
+  }
+
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType kind, int* startOffset,
+                          int* endOffset) const override {
+    const Span at = SpanAt(offset, kind);
+    const int count = characterCount();
+    if (at.end >= count) {
+      *startOffset = *endOffset = count;
+      return {};
+    }
+    return textAtOffset(at.end, kind, startOffset, endOffset);
+  }
 
   QRect characterRect(int offset) const override {
     const long position = PositionOf(offset);
@@ -110,21 +148,135 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
     return {};
   }
 
+  // --- QAccessibleEditableTextInterface -----------------------------------
+  // Each edit is one step of the box's undo history, as a typed key is.
+
+  void deleteText(int startOffset, int endOffset) override {
+    replaceText(startOffset, endOffset, {});
+  }
+
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    if (Box().isReadOnly()) return;
+    const long start = PositionOf(startOffset);
+    const long end = std::max(start, PositionOf(endOffset));
+    const QByteArray utf8 = text.toUtf8();
+    Send(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    Send(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    Box().SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                        static_cast<unsigned long>(utf8.size()), utf8.constData());
+    Send(QsciScintillaBase::SCI_ENDUNDOACTION);
+  }
+
+  // --- What the reader was last told -------------------------------------
+
+  // Changes the editor announced before making them, told once they are made.
+  struct Insertion {
+    int offset;
+    long position;
+    long length;
+  };
+  std::vector<Insertion> insertions;
+  int toldCaret = -1;
+  int toldSelectionStart = -1;
+  int toldSelectionEnd = -1;
+  bool flushQueued = false;
+
+  void TellInsertions() {
+    for (const Insertion& insertion : insertions) {
+      QAccessibleTextInsertEvent inserted(
+          &Box(), insertion.offset,
+          Bytes(insertion.position, insertion.position + insertion.length));
+      Tell(inserted);
+    }
+    insertions.clear();
+  }
+
+  void BeforeChange(int type, long position, long length) {
+    TellInsertions();
+    if ((type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0) {
+      insertions.push_back({OffsetOf(position), position, length});
+      if (!flushQueued) {
+        flushQueued = true;
+        QMetaObject::invokeMethod(
+            &Box(),
+            [box = QPointer<TMemo>(&Box())] {
+              if (box != nullptr) TellScreenReaderOfSelection(*box);
+            },
+            Qt::QueuedConnection);
+      }
+    } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
+      QAccessibleTextRemoveEvent removed(&Box(), OffsetOf(position),
+                                         Bytes(position, position + length));
+      Tell(removed);
+    }
+  }
+
+  void TellCaretAndSelection() {
+    flushQueued = false;
+    TellInsertions();
+    const int caret = cursorPosition();
+    if (caret != toldCaret) {
+      toldCaret = caret;
+      QAccessibleTextCursorEvent moved(&Box(), caret);
+      Tell(moved);
+    }
+    int start = 0;
+    int end = 0;
+    selection(0, &start, &end);
+    if (start != toldSelectionStart || end != toldSelectionEnd) {
+      toldSelectionStart = start;
+      toldSelectionEnd = end;
+      QAccessibleTextSelectionEvent selected(&Box(), start, end);
+      Tell(selected);
+    }
+  }
+
  private:
+  struct Span {
+    int start;
+    int end;
+  };
+
   TMemo& Box() const { return *static_cast<TMemo*>(widget()); }
 
   long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const {
     return Box().SendScintilla(message, wParam, lParam);
   }
 
-  // The editor keeps the index per line only while someone asks for it.
-  void KeepIndex() const {
-    if ((Send(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
-         QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16) == 0)
-      Send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
-           QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+  QString Bytes(long start, long end) const {
+    const std::string_view held = Box().HeldUtf8();
+    return QString::fromUtf8(held.data() + start, end - start);
   }
 
+  // The character, word, sentence or line holding the character at the
+  // offset, read from that character's line alone.
+  Span SpanAt(int offset, QAccessible::TextBoundaryType kind) const {
+    const int count = characterCount();
+    offset = std::clamp(offset, 0, count);
+    if (kind == QAccessible::CharBoundary)
+      return offset == count ? Span{count, count} : Span{offset, offset + 1};
+    if (kind == QAccessible::NoBoundary) return {0, count};
+    const long line = Send(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                           static_cast<unsigned long>(PositionOf(offset)));
+    const long lineStart =
+        Send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long lineEnd =
+        line + 1 < Send(QsciScintillaBase::SCI_GETLINECOUNT)
+            ? Send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+            : Send(QsciScintillaBase::SCI_GETLENGTH);
+    const int first = OffsetOf(lineStart);
+    if (kind == QAccessible::LineBoundary || kind == QAccessible::ParagraphBoundary)
+      return {first, OffsetOf(lineEnd)};
+    const TextSpan span = SpanAround(Bytes(lineStart, lineEnd), offset - first, kind);
+    return {first + span.start, first + span.end};
+  }
+
+  // The editor keeps the index per line only once someone asks for it.
+  void KeepIndex() const { KeepIndexOf(Box()); }
+
+  // The characters before a place in the text, counted from its line's start.
   int OffsetOf(long position) const {
     KeepIndex();
     const long line =
@@ -133,30 +285,54 @@ class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface
         Send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long before =
         Send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    return static_cast<int>(before + Send(QsciScintillaBase::SCI_COUNTCODEUNITS,
+             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32);
+    return static_cast<int>(before + Send(QsciScintillaBase::SCI_COUNTCHARACTERS,
                                           static_cast<unsigned long>(lineStart), position));
   }
 
+  // The place of a character, an offset beyond either end taken to that end.
   long PositionOf(int offset) const {
     KeepIndex();
-    offset = std::max(offset, 0);
+    const long length = Send(QsciScintillaBase::SCI_GETLENGTH);
+    if (offset <= 0) return 0;
     const long line =
         Send(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset),
-             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32);
     const long lineStart =
         Send(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long before =
         Send(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
-    return Send(QsciScintillaBase::SCI_POSITIONRELATIVECODEUNITS,
-                static_cast<unsigned long>(lineStart), offset - before);
+             QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32);
+    const long position = Send(QsciScintillaBase::SCI_POSITIONRELATIVE,
+                               static_cast<unsigned long>(lineStart), offset - before);
+    // Past the end the editor answers with no place at all.
+    return position <= 0 && offset - before > 0 ? length : position;
   }
 };
 
 QAccessibleInterface* MakeMemoAccessible(const QString& /*className*/, QObject* object) {
   if (auto* box = qobject_cast<TMemo*>(object)) return new MemoAccessible(box);
   return nullptr;
+}
+
+void (*listener)(QAccessibleEvent*) = nullptr;
+
+void Tell(QAccessibleEvent& event) {
+  if (listener != nullptr)
+    listener(&event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
+void KeepIndexOf(TMemo& box) {
+  if ((box.SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
+       QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32) == 0)
+    box.SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
+                      static_cast<unsigned long>(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32));
+}
+
+MemoAccessible* ViewOf(TMemo& box) {
+  return dynamic_cast<MemoAccessible*>(QAccessible::queryAccessibleInterface(&box));
 }
 
 }  // namespace
@@ -170,16 +346,35 @@ void UseMemoAccessible() {
   static_cast<void>(installed);
 }
 
+bool ScreenReaderListens() { return listener != nullptr || QAccessible::isActive(); }
+
+void ListenAsScreenReader(void (*hear)(QAccessibleEvent* event)) {
+  listener = hear;
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* box = qobject_cast<TMemo*>(widget)) {
+      box->SendScintilla(
+          QsciScintillaBase::SCI_SETMODEVENTMASK,
+          static_cast<unsigned long>(ScreenReaderListens() ? ChangesToldToScreenReaders() : 0));
+      KeepScreenReaderIndex(*box);
+    }
+}
+
+void KeepScreenReaderIndex(TMemo& box) {
+  if (ScreenReaderListens()) KeepIndexOf(box);
+}
+
 void TellScreenReaderOfSelection(TMemo& box) {
-  if (!QAccessible::isActive()) return;
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
-  QAccessibleTextInterface* text = accessible != nullptr ? accessible->textInterface() : nullptr;
-  if (text == nullptr) return;
-  QAccessibleTextCursorEvent cursor(&box, text->cursorPosition());
-  QAccessible::updateAccessibility(&cursor);
-  int start = 0;
-  int end = 0;
-  text->selection(0, &start, &end);
-  QAccessibleTextSelectionEvent selection(&box, start, end);
-  QAccessible::updateAccessibility(&selection);
+  if (!ScreenReaderListens()) return;
+  if (MemoAccessible* view = ViewOf(box)) view->TellCaretAndSelection();
+}
+
+// Only the notices before a change: the editor's own view answers the notices
+// after one, counting from the start of the text each time.
+int ChangesToldToScreenReaders() {
+  return QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+}
+
+void TellScreenReaderOfChange(TMemo& box, int modificationType, long position, long length) {
+  if (!ScreenReaderListens()) return;
+  if (MemoAccessible* view = ViewOf(box)) view->BeforeChange(modificationType, position, length);
 }

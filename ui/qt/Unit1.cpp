@@ -22,6 +22,7 @@
 #include "Interleave.h"
 #include "Lines.h"
 #include "Memo.h"
+#include "WindowAccessible.h"
 #include "ui_TForm1.h"
 
 TForm1* Form1 = nullptr;
@@ -99,6 +100,7 @@ class EnterPressesButton : public QObject {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  UseWindowAccessible();
   SubstituteDesignFont();
   Ui::TFORM1 design;
   design.setupUi(this);
@@ -120,18 +122,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   for (QPushButton* button : {Button1, Button2, Button3, Button4})
     button->installEventFilter(enterPresses);
 
-  Connect(Button1, &TForm1::Button1Click);
-  Connect(Button2, &TForm1::Button2Click);
-  Connect(Button3, &TForm1::Button3Click);
-  Connect(Button4, &TForm1::Button4Click);
+  Connect(Button1, &TForm1::Button1Click, Memo1);
+  Connect(Button2, &TForm1::Button2Click, Memo2);
+  Connect(Button3, &TForm1::Button3Click, Memo3);
+  Connect(Button4, &TForm1::Button4Click, Memo3);
 }
 
 // A command that fails, in practice because memory ran out, is reported here,
 // before the exception could unwind through Qt's own code, which is not built
 // to pass exceptions on; the error box names the command by its button's
-// caption. TApplication::notify catches what escapes elsewhere.
-void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*)) {
-  connect(button, &QPushButton::clicked, this, [this, button, handler] {
+// caption. TApplication::notify catches what escapes elsewhere. The click goes
+// to the box the command works on (Copy selects the whole result), so that a
+// screen reader learns from Qt that the button controls that box.
+void TForm1::Connect(QPushButton* button, void (TForm1::*handler)(QObject*), QObject* box) {
+  connect(button, &QPushButton::clicked, box, [this, button, handler] {
     try {
       (this->*handler)(button);
     } catch (...) {

@@ -41,7 +41,7 @@ class TForm1 : public QWidget {
   explicit TForm1(QWidget* parent = nullptr);
 
  private:
-  void Connect(QPushButton* button, void (TForm1::*handler)(QObject*));
+  void Connect(QPushButton* button, void (TForm1::*handler)(QObject*), QObject* box);
 };
 
 // The program's one main window.

@@ -36,6 +36,7 @@
 #include "FormTesting.h"
 #include "LookAlikeRuns.h"
 #include "Memo.h"
+#include "MemoAccessible.h"
 #include "Unit1.h"
 
 using namespace std::string_literals;
@@ -686,19 +687,149 @@ class BoxTest : public QObject, private FormFixture {
     QVERIFY(text != nullptr);
     QCOMPARE(text->characterCount(), 11);
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("张三\t8500\r\n李四"));
-    // Places count UTF-16 code units, as Qt's strings do, from any line.
+    // Places count characters (code points), as AT-SPI does, from any line.
     box.SetText(u"a😀b\r\n𠮷c");
     Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
-    QCOMPARE(text->characterCount(), 9);
-    QCOMPARE(text->cursorPosition(), 9);
-    QCOMPARE(text->text(3, 8), QStringLiteral("b\r\n𠮷"));
-    text->setCursorPosition(8);
+    QCOMPARE(text->characterCount(), 7);
+    QCOMPARE(text->cursorPosition(), 7);
+    QCOMPARE(text->text(2, 6), QStringLiteral("b\r\n𠮷"));
+    QCOMPARE(text->text(5, 12), QStringLiteral("𠮷c"));
+    text->setCursorPosition(6);
     QCOMPARE(Send(box, QsciScintillaBase::SCI_GETCURRENTPOS), 12L);
     text->setSelection(0, 1, 3);
     int start = 0;
     int end = 0;
     text->selection(0, &start, &end);
     QCOMPARE(std::make_pair(start, end), std::make_pair(1, 3));
+  }
+
+  void screenReadersReadLinesAndWords_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("start");
+    // 0: a𠮷b 😀c CR LF, 8: 行二 中文词语 CR LF, 17: hello world
+    QTest::newRow("astral character")
+        << 1 << int(QAccessible::CharBoundary) << QStringLiteral("𠮷") << 1;
+    QTest::newRow("ideograph") << 8 << int(QAccessible::CharBoundary) << QStringLiteral("行") << 8;
+    QTest::newRow("first line") << 5 << int(QAccessible::LineBoundary)
+                                << QStringLiteral("a𠮷b 😀c\r\n") << 0;
+    QTest::newRow("Chinese line") << 12 << int(QAccessible::LineBoundary)
+                                  << QStringLiteral("行二 中文词语\r\n") << 8;
+    QTest::newRow("last line") << 28 << int(QAccessible::LineBoundary)
+                               << QStringLiteral("hello world") << 17;
+    QTest::newRow("word") << 19 << int(QAccessible::WordBoundary) << QStringLiteral("hello") << 17;
+    QTest::newRow("word before the line break")
+        << 14 << int(QAccessible::WordBoundary) << QStringLiteral("语") << 14;
+    QTest::newRow("ideograph as a word")
+        << 12 << int(QAccessible::WordBoundary) << QStringLiteral("文") << 12;
+  }
+
+  void screenReadersReadLinesAndWords() {
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(QString, expected);
+    QFETCH(int, start);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"a𠮷b 😀c\r\n行二 中文词语\r\nhello world");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    QCOMPARE(text->characterCount(), 28);
+    int from = -1;
+    int to = -1;
+    const auto kind = static_cast<QAccessible::TextBoundaryType>(boundary);
+    QCOMPARE(text->textAtOffset(offset, kind, &from, &to), expected);
+    QCOMPARE(from, start);
+    QCOMPARE(to - from, static_cast<int>(expected.toUcs4().size()));
+    QCOMPARE(text->text(from, to), expected);
+  }
+
+  // What a listening screen reader hears as keys are typed after an emoji:
+  // each insertion where it went, counted in characters, then the caret's
+  // new place; and a removal with the text it took.
+  void screenReadersHearEveryKey() {
+    struct Heard {
+      QAccessible::Event type;
+      int offset;
+      QString text;
+      bool operator==(const Heard&) const = default;
+    };
+    static std::vector<Heard> heard;
+    TMemo& box = *Form().Memo2;
+    box.SetText(u"😀");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
+    heard.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextInserted) {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        heard.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
+      } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        heard.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
+      } else if (event->type() == QAccessible::TextCaretMoved) {
+        heard.push_back(
+            {event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+      }
+    });
+    for (const QString& typed : {QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("b")}) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+      QApplication::sendEvent(&box, &press);
+      QCoreApplication::processEvents();
+    }
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    ListenAsScreenReader(nullptr);
+    COMPARE_TEXT(box.Text(), u"😀a中"s);
+    const std::vector<Heard> expected = {
+        {QAccessible::TextInserted, 1, QStringLiteral("a")},  {QAccessible::TextCaretMoved, 2, {}},
+        {QAccessible::TextInserted, 2, QStringLiteral("中")}, {QAccessible::TextCaretMoved, 3, {}},
+        {QAccessible::TextInserted, 3, QStringLiteral("b")},  {QAccessible::TextCaretMoved, 4, {}},
+        {QAccessible::TextRemoved, 3, QStringLiteral("b")},   {QAccessible::TextCaretMoved, 3, {}},
+    };
+    QVERIFY(heard == expected);
+  }
+
+  void screenReadersEditOneUndoStepEach() {
+    TMemo& box = *Form().Memo2;
+    box.clear();
+    QAccessibleEditableTextInterface* editable =
+        QAccessible::queryAccessibleInterface(&box)->editableTextInterface();
+    QVERIFY(editable != nullptr);
+    editable->replaceText(0, 0, QStringLiteral("x😀y"));
+    editable->insertText(1, QStringLiteral("中"));
+    editable->insertText(2, QStringLiteral("文"));
+    editable->deleteText(3, 4);
+    COMPARE_TEXT(box.Text(), u"x中文y"s);
+    for (const std::u16string& undone : {u"x中文😀y"s, u"x中😀y"s, u"x😀y"s}) {
+      box.undo();
+      COMPARE_TEXT(box.Text(), undone);
+    }
+  }
+
+  void focusedBoxShowsItsFocus() {
+    // The ring just around the box shows the style's focus frame of a line
+    // edit while the box has the focus, and the window's background again
+    // once the focus moved on.
+    TMemo& box = *Form().Memo2;
+    const QRect around = box.geometry().adjusted(-2, -2, 2, 2);
+    const auto ring = [&] {
+      const QImage image = Form().grab(around).toImage();
+      QList<QRgb> pixels;
+      for (int y = 3; y < image.height() - 3; ++y)
+        pixels << image.pixel(0, y) << image.pixel(image.width() - 1, y);
+      return pixels;
+    };
+    Focus(Form().Memo1);
+    const QList<QRgb> unfocused = ring();
+    Focus(&box);
+    const QList<QRgb> focused = ring();
+    const QColor highlight = box.palette().color(QPalette::Highlight);
+    QVERIFY(focused != unfocused);
+    QVERIFY(std::all_of(focused.begin(), focused.end(), [&](QRgb pixel) {
+      return QColor(pixel).hue() == -1 || std::abs(QColor(pixel).hue() - highlight.hue()) < 30;
+    }));
+    Focus(Form().Memo1);
+    QCOMPARE(ring(), unfocused);
   }
 
   void dropLeavesNoCaretBehind() {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusFrame>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -124,10 +125,11 @@ class WindowTest : public QObject, private FormFixture {
     QCOMPARE(Form().backgroundRole(), QPalette::Window);
     QVERIFY(Form().layout() == nullptr);
 
-    // Nine controls and nothing else: no menu, no status bar.
+    // Nine controls and nothing else: no menu, no status bar. The boxes'
+    // focus frames are Qt's drawing of the focus, no controls of their own.
     QStringList names;
     for (const QWidget* child : Form().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      names << child->objectName();
+      if (qobject_cast<const QFocusFrame*>(child) == nullptr) names << child->objectName();
     names.sort();
     QCOMPARE(names, QStringList({"Button1", "Button2", "Button3", "Button4", "Label1", "Label2",
                                  "Memo1", "Memo2", "Memo3"}));
