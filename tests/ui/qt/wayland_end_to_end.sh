@@ -72,7 +72,8 @@ click() {  # what, x, y, width, height of the control
 own_copy=$'text/plain;charset=utf-8\nUTF8_STRING\ntext/plain'
 offered_by_wl_copy() {
   local types
-  types=$(wl-paste --list-types 2>/dev/null) && [[ -n "$types" && "$types" != "$own_copy" ]]
+  types=$(timeout 10 wl-paste --list-types 2>/dev/null) &&
+    [[ -n "$types" && "$types" != "$own_copy" ]]
 }
 # Offers the file with wl-copy, which serves one request and ends; the click
 # on a Paste button is that request, so the paste has its text once wl-copy
@@ -146,7 +147,7 @@ for name in small sheet; do
   click "$what: Process" 40 360 57 41
   click_copy "$what: Copy" 40 440 57 41
   for type in 'text/plain;charset=utf-8' UTF8_STRING text/plain; do
-    retry 600 pasted_as "$type" "$work/expected" || {
+    retry 100 pasted_as "$type" "$work/expected" || {
       echo "expected:" >&2
       od -c "$work/expected" | head -n 20 >&2
       echo "wl-paste got:" >&2
@@ -155,7 +156,7 @@ for name in small sheet; do
     }
   done
   # The first name the copy offers is the one Wayland's text readers ask for first.
-  [[ $(wl-paste --list-types | head -n1) == 'text/plain;charset=utf-8' ]] ||
+  [[ $(timeout 10 wl-paste --list-types | head -n1) == 'text/plain;charset=utf-8' ]] ||
     fail "$what: the copy does not offer text/plain;charset=utf-8 first"
   expect_gtk_reads "$work/expected" "$what"
   # Once the reader has had the focus, the result is still there.
