@@ -36,8 +36,8 @@ trap wayland_cleanup EXIT
 
 start_xvfb 1280x1024x24
 
-# A runtime folder of the test's own, which only its owner may enter: weston,
-# also when it runs as root, and Qt refuse one that others may enter.
+# A runtime folder of the test's own for weston's socket, which only its
+# owner may enter, as Wayland wants it (Qt warns about any other, as root too).
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export WAYLAND_DISPLAY=quelvaro-test
@@ -92,13 +92,20 @@ click_paste() {  # file, what, x, y, width, height
 # Copy takes the clipboard over from a wl-copy, which then ends: the copy is
 # done. (Reading the clipboard to see would take the focus from the window,
 # Wayland's clipboard readers need it, perhaps before the click arrives.)
+# Now and then (about one run in twenty here) the first click after wl-copy's
+# surface has gone comes to nothing, whether in weston or in Qt; Copy is then
+# clicked again, as a user would, at most three times.
 click_copy() {  # what, x, y, width, height
   printf 'before the copy' | wl-copy --foreground --type 'text/plain;charset=utf-8' \
     2>"$work/wl-copy.log" &
   clip_pid=$!
   retry 1200 offered_by_wl_copy || fail "$1: wl-copy did not take the clipboard"
-  click "$@"
-  retry 3000 not_running "$clip_pid" || fail "$1: the program did not take the clipboard"
+  local clicks
+  for clicks in 1 2 3; do
+    click "$@"
+    retry 100 not_running "$clip_pid" && break
+  done
+  not_running "$clip_pid" || fail "$1: the program did not take the clipboard"
   wait "$clip_pid" 2>/dev/null || true
   clip_pid=
 }
@@ -111,6 +118,7 @@ pasted_as() {  # type, expected
 # The GTK program gets the whole result, and finds it under the name it reads.
 expect_gtk_reads() {  # expected, what
   GDK_BACKEND=wayland NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" \
     /usr/bin/python3 "$here/gtk_clipboard_reader.py" "$work/gtk-text" "$work/gtk-targets" \
     </dev/null >"$work/gtk-reader.log" 2>&1 &
   reader_pid=$!
