@@ -29,7 +29,8 @@ wayland_cleanup() {
       wait "$pid" 2>/dev/null
     fi
   done
-  clip_pid= program_pid=
+  clip_pid=''
+  program_pid=''
   cleanup
 }
 trap wayland_cleanup EXIT
@@ -64,7 +65,9 @@ retry 3000 pixel_is 170 120 ffffff || fail "the window did not appear on weston"
 # waits until the window's grey shows again, nothing over it.
 click() {  # what, x, y, width, height of the control
   retry 3000 pixel_is 900 700 efefef || fail "$1: the window does not show"
-  xdotool mousemove $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 || fail "cannot click $1"
+  # The pointer arrives before the button goes down, as a hand moves it.
+  xdotool mousemove $(($2 + $4 / 2)) $(($3 + $5 / 2)) || fail "cannot point at $1"
+  xdotool click 1 || fail "cannot click $1"
 }
 
 # The names the window's own copy offers its text under; wl-copy offers other
@@ -104,6 +107,7 @@ click_copy() {  # what, x, y, width, height
   for clicks in 1 2 3; do
     click "$@"
     retry 100 not_running "$clip_pid" && break
+    echo "note: $1 clicked again after click $clicks came to nothing"
   done
   not_running "$clip_pid" || fail "$1: the program did not take the clipboard"
   wait "$clip_pid" 2>/dev/null || true
@@ -157,9 +161,9 @@ for name in small sheet; do
   for type in 'text/plain;charset=utf-8' UTF8_STRING text/plain; do
     retry 100 pasted_as "$type" "$work/expected" || {
       echo "expected:" >&2
-      od -c "$work/expected" | head -n 20 >&2
+      head -c 320 "$work/expected" | od -c >&2
       echo "wl-paste got:" >&2
-      od -c "$work/pasted" | head -n 20 >&2
+      head -c 320 "$work/pasted" | od -c >&2
       fail "$what: wl-paste --type '$type' does not get the result"
     }
   done
