@@ -95,9 +95,10 @@ click_paste() {  # file, what, x, y, width, height
 # Copy takes the clipboard over from a wl-copy, which then ends: the copy is
 # done. (Reading the clipboard to see would take the focus from the window,
 # Wayland's clipboard readers need it, perhaps before the click arrives.)
-# Now and then (about one run in twenty here) the first click after wl-copy's
-# surface has gone comes to nothing, whether in weston or in Qt; Copy is then
-# clicked again, as a user would, at most three times.
+# A click that comes to nothing (about one run in twenty lost one while the
+# pointer still moved and pressed in one go; none has since, whether the
+# fault lay in weston or in Qt) is followed by another, as a user would click
+# again, at most three in all, and says so.
 click_copy() {  # what, x, y, width, height
   printf 'before the copy' | wl-copy --foreground --type 'text/plain;charset=utf-8' \
     2>"$work/wl-copy.log" &
