@@ -13,6 +13,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not a library, so not found by shlibdeps: the window's captions need a Chinese face.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk")
+# Not libraries, so not found by shlibdeps: the window's captions need a Chinese
+# face, and in a Wayland session Qt looks for its Wayland plugin first. With the
+# plugin, the window is a Wayland program of its own, drawn at the screen's
+# scale, and its copies paste into GTK programs as UTF-8; without it, the
+# window runs through XWayland, as on X11. A recommendation, as Debian's Qt
+# programs have it: the window runs either way, and an X11 desktop needs none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk, qt6-wayland")
 include(CPack)

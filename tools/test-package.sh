@@ -21,6 +21,8 @@ rm -f "$build"/quelvaro_*.deb
 deb=$(ls "$build"/quelvaro_*.deb)
 echo "built $(basename "$deb"): depends on $(dpkg-deb -f "$deb" Depends)"
 grep -q libqt6widgets6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on Qt"
+grep -q qt6-wayland <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+  fail "the package does not recommend Qt's Wayland plugin"
 
 lock=(-o DPkg::Lock::Timeout=900)
 remove() {

@@ -52,8 +52,11 @@ bool IsUtf8(const QString& charset) { return charset == u"utf-8" || charset == u
 
 QByteArray OfferedText(const QMimeData& source) {
   const QStringList formats = source.formats();
+  // The program's own copy is read as the text it is made from, unpaired
+  // surrogates included, which no UTF-8 form can carry.
+  const bool own = dynamic_cast<const PlainTextOnDemand*>(&source) != nullptr;
   for (const QString& format : formats) {
-    if (!IsUtf8(PlainTextCharset(format))) continue;
+    if (own || !IsUtf8(PlainTextCharset(format))) continue;
     QByteArray bytes = source.data(format);
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
     if (IsWellFormedUtf8(bytes)) return bytes;
@@ -86,8 +89,25 @@ bool OffersPlainText(const QMimeData& source) {
   });
 }
 
+namespace {
+
+// The names the text goes under, the one Wayland's text readers ask for first.
+const QStringList& PlainTextNames() {
+  static const QStringList names = {QStringLiteral("text/plain;charset=utf-8"),
+                                    QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain")};
+  return names;
+}
+
+}  // namespace
+
+QStringList PlainTextOnDemand::formats() const { return PlainTextNames(); }
+
+bool PlainTextOnDemand::hasFormat(const QString& format) const {
+  return PlainTextNames().contains(format);
+}
+
 QVariant PlainTextOnDemand::retrieveData(const QString& format, QMetaType type) const {
-  if (format != u"text/plain") return {};
+  if (!hasFormat(format)) return {};
   if (!decoded_) {
     text_ = ClipboardText(
         std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));

@@ -16,12 +16,19 @@ namespace quelvaro::window {
 // however large the selection, and what waits on the clipboard takes half the
 // memory of its UTF-16 form or less. Every line break goes out as LF, which
 // the platform's clipboard turns into its own.
+//
+// It is offered under each name a text reader asks for, the same UTF-8 text
+// under every name. On Wayland, GTK programs (GNOME's editors, Firefox,
+// LibreOffice) read only text/plain;charset=utf-8 and X11's UTF8_STRING;
+// Qt's Wayland plugin would add the first itself, by asking for the whole
+// text at once, but only to a clipboard class that keeps what it is given.
+// On X11, Qt offers text/plain under X11's names as well.
 class PlainTextOnDemand : public QMimeData {
  public:
   explicit PlainTextOnDemand(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
-  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-  bool hasFormat(const QString& format) const override { return format == u"text/plain"; }
+  QStringList formats() const override;
+  bool hasFormat(const QString& format) const override;
 
  protected:
   QVariant retrieveData(const QString& format, QMetaType type) const override;

@@ -5,6 +5,11 @@
 // in a fraction of a second. Everything an editor for programs adds (margins,
 // highlighting, folding, completion, its own line-editing keys) is off: the
 // box behaves as a plain edit box.
+//
+// Each of its jobs has a file of its own: MemoDocument.cpp (the box's document,
+// with or without styles, and the command's undo step), MemoSettings.cpp (the
+// editor's settings), MemoClipboard.cpp (the clipboard and drag and drop) and
+// MemoKeysAndMenu.cpp (the keys and the right-click menu).
 #pragma once
 
 #include <Qsci/qsciscintilla.h>

@@ -46,6 +46,8 @@ void SubstituteDesignFont() {
 // scale, so the window goes as near as Qt's own pixels come, and on X11 its
 // native window then goes to the exact place before it is mapped. Qt learns
 // the place from the X server, as it does when a window manager moves it.
+// On Wayland the compositor chooses the place; Qt keeps the wish to itself,
+// without a word (the Wayland test checks that the program says nothing).
 void PlaceAt(QWidget& window, QPoint screenPixels) {
   const qreal scale = window.screen()->devicePixelRatio();
   window.move(screenPixels / scale);

@@ -653,7 +653,13 @@ class WindowTest : public QObject, private FormFixture {
     Click(Form().Button4);
     // The platform's line break, LF here, after every line, the last included.
     COMPARE_TEXT(ClipboardText(), u"K1\tK2\na\tb\nK1\tK2\nc\td\n"s);
-    QCOMPARE(QGuiApplication::clipboard()->mimeData()->formats(), QStringList({"text/plain"}));
+    // The same UTF-8 text under every name a text reader asks for, the one
+    // GTK programs on Wayland read first.
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->formats(),
+             QStringList({"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"}));
+    for (const QString& format : copied->formats())
+      QCOMPARE(copied->data(format), QByteArray("K1\tK2\na\tb\nK1\tK2\nc\td\n"));
     // The selection stays, spanning the whole text.
     const TMemo& box = *Form().Memo3;
     QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);

@@ -1,0 +1,83 @@
+// The clipboard and drag and drop: the text that comes in, cut at its first
+// NUL, and the text that goes out, made only when a program asks for it.
+#include <QClipboard>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <optional>
+
+#include "ClipboardForms.h"
+#include "Memo.h"
+
+using quelvaro::window::OfferedText;
+using quelvaro::window::OffersPlainText;
+using quelvaro::window::PlainTextOnDemand;
+
+void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
+
+std::optional<QByteArray> TMemo::ClipboardText(QClipboard::Mode mode) const {
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
+  if (source == nullptr || !canInsertFromMimeData(source)) return std::nullopt;
+  bool rectangular = false;
+  return fromMimeData(source, rectangular);
+}
+
+// The editor's own paste turns every line break into the box's; this one
+// inserts the text as it came, as one step the user can undo.
+void TMemo::PasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  if (const std::optional<QByteArray> text = ClipboardText(mode)) PasteText(*text);
+}
+
+void TMemo::copy() {
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0) CopySelection();
+}
+
+// The selection goes to the clipboard straight from the box's text, without
+// the two copies of it the editor's own copy makes on the way.
+void TMemo::CopySelection() {
+  const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
+  const std::string_view selected = HeldUtf8().substr(start, end - start);
+  QGuiApplication::clipboard()->setMimeData(
+      new PlainTextOnDemand(QByteArray(selected.data(), static_cast<qsizetype>(selected.size()))));
+}
+
+// A middle click pastes the text selected anywhere on the screen, as every
+// text box on X11 does, with the same care as any other paste.
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) {
+    QsciScintilla::mousePressEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  const long position = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()),
+                                      static_cast<long>(at.y()));
+  SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+  PasteFrom(QClipboard::Selection);
+  event->accept();
+}
+
+bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
+  return source != nullptr && OffersPlainText(*source);
+}
+
+QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const {
+  rectangular = false;
+  if (source == nullptr) return {};
+  return OfferedText(*source);
+}
+
+QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
+  // Shares the editor's copy of the selection rather than making another.
+  return new PlainTextOnDemand(text);
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+  QsciScintilla::dropEvent(event);
+  // The drag is over, here as much as if it had left the box.
+  QDragLeaveEvent over;
+  QsciScintilla::dragLeaveEvent(&over);
+}

@@ -1,0 +1,82 @@
+// The keys and the right-click menu of a plain text box.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QString>
+#include <utility>
+
+#include "Memo.h"
+
+namespace {
+
+// Whether the key types characters of which the first lies beyond the Basic
+// Multilingual Plane, such as CJK Extension B or an emoji.
+bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
+  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+    return false;
+  const QString text = event.text();
+  if (text.size() < 2 || !text.at(0).isHighSurrogate() || !text.at(1).isLowSurrogate())
+    return false;
+  return QChar::isPrint(QChar::surrogateToUcs4(text.at(0), text.at(1)));
+}
+
+}  // namespace
+
+// Ctrl+Shift+Z redoes as Ctrl+Y does; Ctrl+Tab types a TAB, as in a
+// multi-line box of a Windows dialog, while Tab moves the focus on.
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->matches(QKeySequence::Paste)) {
+    paste();
+  } else if (event->matches(QKeySequence::Copy)) {
+    copy();
+  } else if (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (!isReadOnly()) redo();
+  } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
+    if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");
+  } else if (TypesBeyondTheFirstPlane(*event)) {
+    // The editor types only what starts with a printable UTF-16 unit, which
+    // a pair of surrogates never is: 𠮷 or 😀 would be dropped.
+    if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, event->text().toUtf8().constData());
+  } else {
+    QsciScintilla::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+// The menu a text box has on Windows, where the window's users come from,
+// with the same words and access keys; the keys' hints match the keys the
+// box takes. What is offered is decided as the menu opens.
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  const bool editable = !isReadOnly();
+  const bool selected = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [this, menu](const QString& words, const char* keys, bool enabled, auto&& act) {
+    QAction* action =
+        menu->addAction(words + u'\t' + QString::fromLatin1(keys), this, std::move(act));
+    action->setEnabled(enabled);
+  };
+  add(QStringLiteral("撤消(&U)"), "Ctrl+Z", editable && isUndoAvailable(), [this] { undo(); });
+  add(QStringLiteral("重做(&R)"), "Ctrl+Y", editable && isRedoAvailable(), [this] { redo(); });
+  menu->addSeparator();
+  add(QStringLiteral("剪切(&T)"), "Ctrl+X", editable && selected, [this] { cut(); });
+  add(QStringLiteral("复制(&C)"), "Ctrl+C", selected, [this] { copy(); });
+  add(QStringLiteral("粘贴(&P)"), "Ctrl+V",
+      editable && offered != nullptr && canInsertFromMimeData(offered), [this] { paste(); });
+  add(QStringLiteral("删除(&D)"), "Del", editable && selected,
+      [this] { SendScintilla(SCI_CLEAR); });
+  menu->addSeparator();
+  add(QStringLiteral("全选(&A)"), "Ctrl+A", SendScintilla(SCI_GETLENGTH) > 0,
+      [this] { selectAll(); });
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
