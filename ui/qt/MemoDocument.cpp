@@ -7,6 +7,7 @@
 
 #include "LongLineStyling.h"
 #include "Memo.h"
+#include "MemoAccessible.h"
 #include "Utf16Utf8.h"
 
 using quelvaro::window::Breaks;
