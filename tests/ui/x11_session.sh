@@ -11,15 +11,20 @@ program_pid=
 clip_pid=
 window=
 
+# Ends each of the test's own processes given, in order, and waits for it;
+# an empty one is passed over.
+end_processes() {
+  local pid
+  for pid in "$@"; do
+    [[ -n "$pid" ]] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+}
+
 cleanup() {
   set +e
-  local pid
-  for pid in "$clip_pid" "$program_pid" "$xvfb_pid"; do
-    if [[ -n "$pid" ]]; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$clip_pid" "$program_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 

@@ -22,13 +22,7 @@ weston_pid=
 reader_pid=
 wayland_cleanup() {
   set +e
-  local pid
-  for pid in "$reader_pid" "$clip_pid" "$program_pid" "$weston_pid"; do
-    if [[ -n "$pid" ]]; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$reader_pid" "$clip_pid" "$program_pid" "$weston_pid"
   clip_pid=''
   program_pid=''
   cleanup

@@ -16,14 +16,8 @@ bus_pid=
 launcher_pid=
 finish() {
   set +e
-  local pid
   # The program first, then the accessibility bus, then the session bus.
-  for pid in "$program_pid" "$launcher_pid" "$bus_pid"; do
-    if [[ -n "$pid" ]]; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$program_pid" "$launcher_pid" "$bus_pid"
   program_pid=
   cleanup
 }

@@ -34,19 +34,10 @@ source "$here/wine_lib.sh"
 # X server it draws on.
 cleanup() {
   set +e
-  local pid
   [[ -z "$watchdog_pid" ]] || pkill -P "$watchdog_pid" sleep
-  for pid in "$watchdog_pid" "$hold_pid" "$clip_pid" "$program_pid"; do
-    if [[ -n "$pid" ]]; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$watchdog_pid" "$hold_pid" "$clip_pid" "$program_pid"
   stop_wine
-  if [[ -n "$xvfb_pid" ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  end_processes "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
