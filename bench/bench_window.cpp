@@ -533,6 +533,13 @@ struct ReaderListening {
   ReaderListening& operator=(const ReaderListening&) = delete;
 };
 
+// The character, word or line `back` characters before the caret.
+void AskAtCaret(QAccessibleTextInterface& text, int back, QAccessible::TextBoundaryType boundary) {
+  int start = 0;
+  int end = 0;
+  benchmark::DoNotOptimize(text.textAtOffset(text.cursorPosition() - back, boundary, &start, &end));
+}
+
 // The questions, each as AT-SPI asks it of Qt's bridge, at the caret.
 using Question = void (*)(QAccessibleTextInterface&);
 const std::pair<const char*, Question> kQuestions[] = {
@@ -541,26 +548,11 @@ const std::pair<const char*, Question> kQuestions[] = {
     {"caret",
      [](QAccessibleTextInterface& text) { benchmark::DoNotOptimize(text.cursorPosition()); }},
     {"character at the caret",
-     [](QAccessibleTextInterface& text) {
-       int start = 0;
-       int end = 0;
-       benchmark::DoNotOptimize(
-           text.textAtOffset(text.cursorPosition() - 1, QAccessible::CharBoundary, &start, &end));
-     }},
+     [](QAccessibleTextInterface& text) { AskAtCaret(text, 1, QAccessible::CharBoundary); }},
     {"word at the caret",
-     [](QAccessibleTextInterface& text) {
-       int start = 0;
-       int end = 0;
-       benchmark::DoNotOptimize(
-           text.textAtOffset(text.cursorPosition() - 2, QAccessible::WordBoundary, &start, &end));
-     }},
+     [](QAccessibleTextInterface& text) { AskAtCaret(text, 2, QAccessible::WordBoundary); }},
     {"line at the caret",
-     [](QAccessibleTextInterface& text) {
-       int start = 0;
-       int end = 0;
-       benchmark::DoNotOptimize(
-           text.textAtOffset(text.cursorPosition() - 2, QAccessible::LineBoundary, &start, &end));
-     }},
+     [](QAccessibleTextInterface& text) { AskAtCaret(text, 2, QAccessible::LineBoundary); }},
     {"text before the caret",
      [](QAccessibleTextInterface& text) {
        const int caret = text.cursorPosition();

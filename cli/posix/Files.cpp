@@ -27,7 +27,7 @@ char gTempPath[PATH_MAX];
 volatile std::sig_atomic_t gHaveTemp = 0;
 
 // Every signal whose default is to end the program and that can be caught.
-std::vector<int> FatalSignals() {
+std::vector<int> ListFatalSignals() {
   std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
                               SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
@@ -44,6 +44,11 @@ std::vector<int> FatalSignals() {
   return signals;
 }
 
+const std::vector<int>& FatalSignals() {
+  static const std::vector<int> signals = ListFatalSignals();
+  return signals;
+}
+
 extern "C" void RemoveTempAndStop(int signal) {
   if (gHaveTemp) unlink(gTempPath);
   std::signal(signal, SIG_DFL);
@@ -51,8 +56,7 @@ extern "C" void RemoveTempAndStop(int signal) {
 }
 
 void RemoveTempOnFatalSignals() {
-  static const std::vector<int> signals = FatalSignals();
-  for (int signal : signals) {
+  for (int signal : FatalSignals()) {
     struct sigaction old = {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // as under nohup: stays ignored
