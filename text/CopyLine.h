@@ -5,9 +5,10 @@
 
 namespace quelvaro {
 
-// The copies go a register at a time and may write up to this many units
-// past the end of what they copy: the output needs that much room beyond.
-constexpr std::size_t kCopyOverrun = 32;
+// The copies go a register, or two, at a time and may write up to this many
+// units past the end of what they copy: the output needs that much room
+// beyond.
+constexpr std::size_t kCopyOverrun = 64;
 
 // Heading copies are made of whole registers: a heading and its break go
 // into a buffer of a multiple of this many bytes, padded after its end.

@@ -146,7 +146,7 @@ struct Avx2Tables {
   __m256i bySecondHigh;
 };
 
-__attribute__((target("avx2"))) __m256i Broadcast(const unsigned char (&table)[16]) {
+__attribute__((target("avx2"))) __m256i BroadcastAvx2(const unsigned char (&table)[16]) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
@@ -181,8 +181,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i FaultsAvx2(const A
 // and one on their faults; what is left, and a pair that holds a fault, go
 // 16 bytes at a time.
 __attribute__((target("avx2"))) const char* SkipUtf8Avx2(const char* first, const char* last) {
-  const Avx2Tables tables = {Broadcast(kByFirstHigh), Broadcast(kByFirstLow),
-                             Broadcast(kBySecondHigh)};
+  const Avx2Tables tables = {BroadcastAvx2(kByFirstHigh), BroadcastAvx2(kByFirstLow),
+                             BroadcastAvx2(kBySecondHigh)};
   const __m256i openAtEnd = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOpenAtEnd));
   const __m256i zero = _mm256_setzero_si256();
 
