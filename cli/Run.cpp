@@ -33,8 +33,12 @@ constexpr std::chrono::milliseconds kLatency{20};
 constexpr std::size_t kLargeHeading = 1024 * 1024;
 
 struct Buffers {
-  std::unique_ptr<char[]> in = std::make_unique<char[]>(kReadSize);
-  std::string out;
+  // Room for what one piece adds to a full buffer, made once: growing into
+  // it moves nothing, and the memory is taken only as it is written.
+  Buffers() { out.reserve(2 * kWriteSize); }
+
+  std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kReadSize);
+  TextBuffer<char> out;
   // How much of `out` ends at a row's end: what may be written without
   // leaving a row cut when an input fails further on.
   std::size_t whole = 0;
@@ -48,10 +52,7 @@ struct Buffers {
 
   // The first `size` bytes of `out` handed to the writer.
   void WriteFirst(std::size_t size, BackgroundWriter& writer) {
-    std::string rest = out.substr(size);
-    out.resize(size);
-    writer.Write(out);
-    out += rest;
+    writer.Write(out, size);
     whole -= std::min(whole, size);
   }
 };

@@ -117,8 +117,9 @@ const CharT* AfterLastBreak(const CharT* first, const CharT* last) {
 // The whole lines at the start of [first, end) in one go, copied as they are
 // looked at; returns where they end. A line that a NUL cuts is left alone.
 template <class CharT>
+template <class Out>
 const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const CharT* end,
-                                                     Text<CharT>& out) {
+                                                     Out& out) {
   const CharT* const last = AfterLastBreak(first, end);
   if (last == first) return first;
   EndHeading();
@@ -164,8 +165,8 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
 // break; returns where they end. A record that goes on past the piece, or
 // holds a NUL, is left to the caller, and the scanner as it was before it.
 template <class CharT>
-const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const CharT* end,
-                                                       Text<CharT>& out) {
+template <class Out>
+const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const CharT* end, Out& out) {
   EndHeading();
   std::uint64_t rows = 0;
   while (p != end && *p != kNul<CharT>) {
@@ -192,7 +193,8 @@ const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const Cha
 }
 
 template <class CharT>
-bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
+template <class Out>
+bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Out& out) {
   wholeRowsEnd_.reset();
   if (nulOffset_) return false;
   const CharT* p = piece.data();
@@ -219,7 +221,7 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
     }
     if (!inLine_) BeginLine(out);
     const CharT* const stop = records_ ? records_->FindEnd(p, end) : FindBreakOrNul(p, end);
-    LineTarget(out).append(p, stop);
+    AppendToLine(p, stop, out);
     p = stop;
     if (p == end || *p == kNul<CharT>) continue;
     afterCR_ = *p == kCR<CharT>;
@@ -232,7 +234,8 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
 }
 
 template <class CharT>
-void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
+template <class Out>
+void InterleaveStream<CharT>::Finish(Out& out) {
   wholeRowsEnd_.reset();
   if (records_ && !nulOffset_ && records_->InQuotes()) unclosedQuoteLine_ = records_->RecordLine();
   if (inLine_) EndLine(out);
@@ -248,7 +251,8 @@ void InterleaveStream<CharT>::EndHeading() {
 }
 
 template <class CharT>
-void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
+template <class Out>
+void InterleaveStream<CharT>::BeginLine(Out& out) {
   inLine_ = true;
   if (headerLinesLeft_ > 0) {
     if (headerLinesRead_++ > 0) AppendBreak(heading_);
@@ -264,7 +268,8 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
 }
 
 template <class CharT>
-void InterleaveStream<CharT>::EndLine(Text<CharT>& out) {
+template <class Out>
+void InterleaveStream<CharT>::EndLine(Out& out) {
   inLine_ = false;
   if (headerLinesLeft_ > 0) {
     --headerLinesLeft_;
@@ -278,5 +283,11 @@ template void InterleaveTitle(TextView<char>, TextView<char>, Text<char>&);
 template void InterleaveTitle(TextView<char16_t>, TextView<char16_t>, Text<char16_t>&);
 template class InterleaveStream<char>;
 template class InterleaveStream<char16_t>;
+template bool InterleaveStream<char>::Feed(TextView<char>, Text<char>&);
+template bool InterleaveStream<char>::Feed(TextView<char>, TextBuffer<char>&);
+template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, Text<char16_t>&);
+template void InterleaveStream<char>::Finish(Text<char>&);
+template void InterleaveStream<char>::Finish(TextBuffer<char>&);
+template void InterleaveStream<char16_t>::Finish(Text<char16_t>&);
 
 }  // namespace quelvaro

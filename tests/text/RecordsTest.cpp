@@ -76,12 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"姓名,\"备注\n第二行\"", "张三,“引号”"}},
         RecordCase{"a;\"b\nc\";d\ne", {"a;\"b\nc\";d", "e"}, std::nullopt, ';'}));
 
-// Feeds the text in pieces of the given sizes, cycling through them.
+// Feeds the text in pieces of the given sizes, cycling through them, into a
+// string and into a TextBuffer, which must come out the same.
 std::string Stream(std::string_view source, std::string heading, std::vector<std::size_t> pieces,
                    InterleaveLayout layout, std::optional<std::uint64_t>* unclosed = nullptr) {
-  InterleaveStream<char> stream(std::move(heading), layout);
+  InterleaveStream<char> stream(heading, layout);
   std::string out = FeedInPieces(stream, source, pieces);
   if (unclosed) *unclosed = stream.UnclosedQuoteLine();
+  InterleaveStream<char> again(std::move(heading), layout);
+  EXPECT_EQ(FeedInPieces<TextBuffer<char>>(again, source, pieces), out) << "into a TextBuffer";
   return out;
 }
 
