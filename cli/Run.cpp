@@ -82,6 +82,7 @@ class Conversion {
         buffers_(buffers),
         writer_(writer),
         fd_(OpenInput(path)),
+        canPause_(CanPause(fd_.Get())),
         in_(buffers.in.get()),
         outputStart_(buffers.out.size()) {}
 
@@ -145,8 +146,12 @@ class Conversion {
   bool KeepsComing(std::chrono::steady_clock::time_point until) const {
     using namespace std::chrono;
     const auto left = duration_cast<milliseconds>(until - steady_clock::now());
-    return left.count() > 0 && !InputPauses(fd_.Get(), static_cast<int>(left.count()));
+    return left.count() > 0 && !Pauses(static_cast<int>(left.count()));
   }
+
+  // Whether the input stays with nothing to read for `milliseconds`; a file
+  // never does, and is not asked.
+  bool Pauses(int milliseconds) const { return canPause_ && InputPauses(fd_.Get(), milliseconds); }
 
   // Whole rows go out once there is plenty (kWriteSize), and otherwise at
   // the latest kLatency after they were made, sooner when the input pauses
@@ -201,7 +206,7 @@ class Conversion {
     using namespace std::chrono;
     const auto left =
         duration_cast<milliseconds>(buffers_.wholeSince + kLatency - steady_clock::now());
-    if (left.count() <= 0 || InputPauses(fd_.Get(), static_cast<int>(left.count()))) {
+    if (left.count() <= 0 || Pauses(static_cast<int>(left.count()))) {
       buffers_.WriteWhole(writer_);
       outputStart_ = 0;
     }
@@ -312,6 +317,7 @@ class Conversion {
   Buffers& buffers_;
   BackgroundWriter& writer_;
   const Fd fd_;
+  const bool canPause_;  // reading fd_ can wait for a writer
   char* const in_;
   std::size_t size_ = 0;               // bytes in in_
   std::size_t at_ = 0;                 // the next byte of in_ to use
