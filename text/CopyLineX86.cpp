@@ -165,6 +165,34 @@ __attribute__((target("avx2"))) void Copy64Avx2(const char* from, char* to) {
                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)));
 }
 
+__attribute__((target("sse2"))) RecordBits RecordBitsSse2(const char* from, char delimiter) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i separator = _mm_set1_epi8(delimiter);
+  RecordBits bits = {0, 0, 0, 0, 0};
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    bits.cr |= std::uint64_t{ByteBitsSse2(block, cr)} << i;
+    bits.lf |= std::uint64_t{ByteBitsSse2(block, lf)} << i;
+    bits.nul |= std::uint64_t{ByteBitsSse2(block, nul)} << i;
+    bits.quote |= std::uint64_t{ByteBitsSse2(block, quote)} << i;
+    bits.delimiter |= std::uint64_t{ByteBitsSse2(block, separator)} << i;
+  }
+  return bits;
+}
+
+__attribute__((target("avx2"))) RecordBits RecordBitsAvx2(const char* from, char delimiter) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  return {Bits64Avx2(low, high, _mm256_set1_epi8('\r')),
+          Bits64Avx2(low, high, _mm256_set1_epi8('\n')),
+          Bits64Avx2(low, high, _mm256_setzero_si256()),
+          Bits64Avx2(low, high, _mm256_set1_epi8('"')),
+          Bits64Avx2(low, high, _mm256_set1_epi8(delimiter))};
+}
+
 }  // namespace
 
 __attribute__((target("sse2"))) Interleaved<char> InterleaveLinesSse2(
@@ -185,6 +213,20 @@ __attribute__((target("avx2"))) Interleaved<char> InterleaveLinesAvx2(
     bool lfBreaks, char* out, const char* limit) {
   return InterleaveLinesByBits<LineEndBitsAvx2, Copy64Avx2, HeadingAvx2>(
       first, last, heading, headingSize, lfBreaks, out, limit, CopyLineAvx2);
+}
+
+__attribute__((target("sse2"))) InterleavedRecords InterleaveRecordsSse2(
+    const char* first, const char* last, char delimiter, const char* heading,
+    std::size_t headingSize, bool lfBreaks, char* out, const char* limit) {
+  return InterleaveRecordsByBits<RecordBitsSse2, Copy64Sse2, HeadingBlocks>(
+      first, last, delimiter, heading, headingSize, lfBreaks, out, limit);
+}
+
+__attribute__((target("avx2"))) InterleavedRecords InterleaveRecordsAvx2(
+    const char* first, const char* last, char delimiter, const char* heading,
+    std::size_t headingSize, bool lfBreaks, char* out, const char* limit) {
+  return InterleaveRecordsByBits<RecordBitsAvx2, Copy64Avx2, HeadingAvx2>(
+      first, last, delimiter, heading, headingSize, lfBreaks, out, limit);
 }
 
 }  // namespace quelvaro::kernels

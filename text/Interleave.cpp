@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "CopyLine.h"
 
@@ -123,11 +124,7 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
   const CharT* const last = AfterLastBreak(first, end);
   if (last == first) return first;
   EndHeading();
-  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
-  if (headingBlocks_.empty()) {
-    headingBlocks_ = heading_;
-    headingBlocks_.resize((heading_.size() + kBlock - 1) / kBlock * kBlock);
-  }
+  const CharT* const blocks = HeadingBlocks();
   const std::size_t headingSize = heading_.size();
   const CharT* p = first;
   std::size_t size = out.size();
@@ -139,7 +136,7 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
     // about twice the rest mostly does in one go.
     if (out.size() < need) out.resize(CheckedSize(1, need, rest));
     const Interleaved<CharT> done =
-        InterleaveLines(p, last, headingBlocks_.data(), headingSize, layout_.lfBreaks,
+        InterleaveLines(p, last, blocks, headingSize, layout_.lfBreaks,
                         out.data() + size, out.data() + out.size());
     size = static_cast<std::size_t>(done.to - out.data());
     p = done.from;
@@ -161,6 +158,47 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
   return p;
 }
 
+// The whole heading, with its break, padded to whole blocks for the copies.
+template <class CharT>
+const CharT* InterleaveStream<CharT>::HeadingBlocks() {
+  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
+  if (headingBlocks_.empty()) {
+    headingBlocks_ = heading_;
+    headingBlocks_.resize((heading_.size() + kBlock - 1) / kBlock * kBlock);
+  }
+  return headingBlocks_.data();
+}
+
+// The whole records at the start of [p, end) that InterleaveRecords takes,
+// each with its heading and break, counted in `rows`; returns where they end.
+template <class CharT>
+template <class Out>
+const CharT* InterleaveStream<CharT>::FeedRecordsByBits(const CharT* p, const CharT* end,
+                                                        Out& out, std::uint64_t& rows) {
+  if constexpr (std::is_same_v<CharT, char>) {
+    if (!records_->UnitsStandAlone()) return p;
+    const CharT* const blocks = HeadingBlocks();
+    const std::size_t headingSize = heading_.size();
+    std::size_t size = out.size();
+    for (;;) {
+      const auto rest = static_cast<std::size_t>(end - p);
+      const std::size_t need = CheckedSize(1, size, headingSize + 2 + kCopyOverrun + rest);
+      if (out.size() < need) out.resize(CheckedSize(1, need, rest));
+      const InterleavedRecords done =
+          InterleaveRecords(p, end, *layout_.recordDelimiter, blocks, headingSize,
+                            layout_.lfBreaks, out.data() + size, out.data() + out.size());
+      size = static_cast<std::size_t>(done.to - out.data());
+      records_->SkipRecords(done.records, done.innerBreaks);
+      rows += done.records;
+      if (done.from == p) break;
+      p = done.from;
+      afterCR_ = p == end && p[-1] == kCR<CharT>;
+    }
+    out.resize(size);
+  }
+  return p;
+}
+
 // The whole records at the start of [p, end), each with its heading and
 // break; returns where they end. A record that goes on past the piece, or
 // holds a NUL, is left to the caller, and the scanner as it was before it.
@@ -170,13 +208,20 @@ const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const Cha
   EndHeading();
   std::uint64_t rows = 0;
   while (p != end && *p != kNul<CharT>) {
+    p = FeedRecordsByBits(p, end, out, rows);
+    if (p == end || *p == kNul<CharT>) break;
     const RecordScanner<CharT> before = *records_;
     const CharT* const stop = records_->FindEnd(p, end);
     if (stop == end || *stop == kNul<CharT>) {
       *records_ = before;
       break;
     }
-    out.append(heading_).append(p, stop).append(lineBreak_);
+    // The heading, the record and a break, put in place at once.
+    const std::size_t at = out.size();
+    out.resize(CheckedSize(1, at + heading_.size() + lineBreak_.size(),
+                           static_cast<std::size_t>(stop - p)));
+    std::copy(lineBreak_.begin(), lineBreak_.end(),
+              std::copy(p, stop, std::copy(heading_.begin(), heading_.end(), out.data() + at)));
     ++rows;
     records_->EndRecord();
     p = stop + 1;

@@ -95,6 +95,9 @@ class InterleaveStream {
   const CharT* FeedWholeLines(const CharT* first, const CharT* end, Out& out);
   template <class Out>
   const CharT* FeedWholeRecords(const CharT* p, const CharT* end, Out& out);
+  template <class Out>
+  const CharT* FeedRecordsByBits(const CharT* p, const CharT* end, Out& out, std::uint64_t& rows);
+  const CharT* HeadingBlocks();
   void EndHeading();
   template <class Out>
   void BeginLine(Out& out);

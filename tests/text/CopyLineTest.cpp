@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CopyLineKernels.h"
 #include "Reference.h"
 #include "ScanKernels.h"
+#include "SpreadsheetText.h"
 
 namespace quelvaro {
 namespace {
@@ -108,6 +110,84 @@ TEST(InterleaveLinesTest, EveryKernelWritesEachLineWithinItsRoom) {
               EXPECT_TRUE(taken == source.size() || source[taken] == '\0') << where;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+using RecordKernel = InterleavedRecords (*)(const char*, const char*, char, const char*,
+                                            std::size_t, bool, char*, const char*);
+
+struct NamedRecordKernel {
+  const char* name;
+  bool available;
+  RecordKernel interleave;
+};
+
+std::vector<NamedRecordKernel> RecordKernels() {
+  return {{"SSE2", kernels::HasSse2(), kernels::InterleaveRecordsSse2},
+          {"AVX2", kernels::HasAvx2(), kernels::InterleaveRecordsAvx2}};
+}
+
+// The line breaks of a text, CR, LF and CR LF one each.
+std::uint64_t LineBreaks(const std::string& text) {
+  std::uint64_t breaks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    breaks += text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+  return breaks;
+}
+
+// Each kernel writes the records as the plain reading has them, stops at
+// the start of a record, counts the breaks inside quotes, takes a text whose
+// quotes all open fields up to its last 64 bytes and the record they begin
+// in, and never writes past the room it was given.
+TEST(InterleaveRecordsTest, EveryKernelWritesEachRecordAsThePlainReadingDoes) {
+  std::mt19937 random(20261217);
+  for (const NamedRecordKernel& kernel : RecordKernels()) {
+    if (!kernel.available) continue;
+    for (int round = 0; round < 12; ++round) {
+      const char delimiter = round % 3 == 2 ? '\t' : ',';
+      const bool stray = round % 2 == 1;
+      std::string source = SpreadsheetText(random, delimiter, stray);
+      if (round == 4) source[source.size() / 2] = '\0';
+      const std::string heading = round % 4 == 3 ? std::string(100, 'h') : "H\r\n";
+      const std::string blocks = Blocks(heading);
+      const bool lfBreaks = round % 5 == 1;
+      const std::vector<std::string> all = reference::SplitRecords(source, delimiter).records;
+      std::size_t longest = 0;
+      for (const std::string& record : all) longest = std::max(longest, record.size());
+      for (std::size_t room :
+           {4 * source.size() + all.size() * heading.size(), std::size_t{5000}}) {
+        const std::unique_ptr<char[]> exact(new char[source.size()]);
+        std::memcpy(exact.get(), source.data(), source.size());
+        std::string out(room + 100, kGuard);
+        const InterleavedRecords done =
+            kernel.interleave(exact.get(), exact.get() + source.size(), delimiter, blocks.data(),
+                              heading.size(), lfBreaks, out.data(), out.data() + room);
+        const auto where = testing::Message()
+                           << kernel.name << ", round " << round << ", room " << room;
+        const auto written = static_cast<std::size_t>(done.to - out.data());
+        ASSERT_LE(written, room) << where;
+        EXPECT_EQ(out.substr(room), std::string(100, kGuard)) << where;
+        const auto taken = static_cast<std::size_t>(done.from - exact.get());
+        const std::string before = source.substr(0, taken);
+        const std::vector<std::string> records = reference::SplitRecords(before, delimiter).records;
+        ASSERT_EQ(records.size(), done.records) << where;
+        std::string expected;
+        for (std::size_t i = 0; i < done.records; ++i)
+          expected += heading + all[i] + (lfBreaks ? "\n" : "\r\n");
+        EXPECT_EQ(out.substr(0, written), expected) << where;
+        EXPECT_EQ(done.innerBreaks, LineBreaks(before) - done.records) << where;
+        // From `from` on, the rest of the records, as the plain reading has them.
+        const std::vector<std::string> rest =
+            reference::SplitRecords(source.substr(taken), delimiter).records;
+        ASSERT_LE(done.records + rest.size(), all.size() + 1) << where;
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end() - (rest.empty() ? 0 : 1),
+                               all.begin() + static_cast<std::ptrdiff_t>(done.records)))
+            << where;
+        if (!stray && round != 4 && room > source.size()) {
+          EXPECT_LE(source.size() - taken, 64 + longest + 2) << where;
         }
       }
     }
