@@ -91,11 +91,11 @@ class Conversion {
   std::size_t Run(const std::string& heading) {
     ReadStart();
     if (layout_.headerLines == 0) {
-      ConvertRows(heading, layout_);
+      ConvertRows(TextBuffer<char>(heading), layout_);
       return 0;
     }
     std::size_t lines = 0;
-    std::string own = ReadHeaderLines(lines);
+    TextBuffer<char> own = ReadHeaderLines(lines);
     InterleaveLayout rows = layout_;
     rows.headerLines = 0;
     ConvertRows(std::move(own), rows);
@@ -239,12 +239,13 @@ class Conversion {
   // Under -n: the input's first lines (records, whose quoted fields keep
   // their breaks as given), joined by a break, and how many there were. Read
   // up to the end of the last one and no further, the heading is held once
-  // while the rows are written.
-  std::string ReadHeaderLines(std::size_t& lines) {
+  // while the rows are written, and once while it grows, however long its
+  // lines and however the reads fall (TextBuffer).
+  TextBuffer<char> ReadHeaderLines(std::size_t& lines) {
     const std::string_view lineBreak = layout_.lfBreaks ? "\n" : "\r\n";
     std::optional<RecordScanner<char>> records;
     if (layout_.recordDelimiter) records.emplace(*layout_.recordDelimiter, layout_.characters);
-    std::string heading;
+    TextBuffer<char> heading;
     std::size_t begun = 0;
     std::size_t ended = 0;
     bool afterCR = false;  // an LF next completes the CR LF that ended a line
@@ -256,7 +257,7 @@ class Conversion {
           ++p;
           continue;
         }
-        if (begun == ended && begun++ > 0) heading += lineBreak;
+        if (begun == ended && begun++ > 0) heading.append(lineBreak);
         const char* const stop = records ? records->FindEnd(p, last) : FindBreakOrNul(p, last);
         heading.append(p, stop);
         p = stop;
@@ -278,18 +279,19 @@ class Conversion {
   }
 
   // Returns how many of the input's own rows became its heading.
-  std::size_t ConvertRows(std::string heading, const InterleaveLayout& rows) {
+  std::size_t ConvertRows(TextBuffer<char> heading, const InterleaveLayout& rows) {
     // A large heading is held once: the stream writes a NUL where it goes
     // (rows hold none), and the writer puts the heading in its place.
     const bool large = heading.size() >= kLargeHeading;
     if (large) {
       Write();
       writer_.PutAtEachNul(std::move(heading));
-      heading.assign(1, '\0');
+      heading.clear();
+      heading.append(std::string_view("", 1));
     }
     InterleaveLayout layout = rows;
     layout.groupsBefore = buffers_.anyRows;
-    InterleaveStream<char> stream(std::move(heading), layout);
+    InterleaveStream<char> stream(std::string(std::string_view(heading)), layout);
     while (at_ < size_ || ReadMore()) {
       const std::size_t piece = std::min(size_ - at_, PieceSize(stream));
       const bool fed = stream.Feed(std::string_view(in_ + at_, piece), buffers_.out);

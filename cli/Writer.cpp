@@ -47,7 +47,7 @@ void BackgroundWriter::Finish() {
   WaitIdle(lock);
 }
 
-void BackgroundWriter::PutAtEachNul(std::optional<std::string> text) {
+void BackgroundWriter::PutAtEachNul(std::optional<TextBuffer<char>> text) {
   std::unique_lock lock(mutex_);
   WaitIdle(lock);
   nulStandsFor_ = std::move(text);

@@ -38,7 +38,7 @@ class BackgroundWriter {
   // Waits until everything handed over is written; from then on each NUL of
   // the output stands for `text`, which is written in its place, or is a NUL
   // again when `text` is nullopt.
-  void PutAtEachNul(std::optional<std::string> text);
+  void PutAtEachNul(std::optional<TextBuffer<char>> text);
 
  private:
   void WaitIdle(std::unique_lock<std::mutex>& lock);
@@ -49,7 +49,7 @@ class BackgroundWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   TextBuffer<char> pending_;
-  std::optional<std::string> nulStandsFor_;
+  std::optional<TextBuffer<char>> nulStandsFor_;
   const bool inTurn_;  // no thread: each write is done at once
   bool busy_ = false;
   bool stop_ = false;

@@ -1,13 +1,21 @@
 // A text that grows without filling what it grows by, for output that is
 // written into it right after: a std::string fills every unit it grows by
-// first, which costs a pass over the output of its own.
+// first, which costs a pass over the output of its own. Its storage grows by
+// realloc, which moves a large block's pages to their new place rather than
+// copying them (mremap, in the GNU C library): a text as large as memory
+// allows is held once while it grows, where a std::string holds its old
+// storage and a copy of it at each growth, up to twice its size.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace quelvaro {
@@ -18,6 +26,7 @@ class TextBuffer {
   using View = std::basic_string_view<CharT>;
 
   TextBuffer() = default;
+  explicit TextBuffer(View text) { append(text); }
   TextBuffer(TextBuffer&& other) noexcept { swap(other); }
   TextBuffer& operator=(TextBuffer&& other) noexcept {
     swap(other);
@@ -31,9 +40,9 @@ class TextBuffer {
   operator View() const { return View(data(), size_); }
 
   // Grows to `size` units, the new ones unset until written, or cuts the
-  // text to it. The storage is kept, and grows by half again at least.
+  // text to it. The storage is kept, and at least doubles when it grows.
   void resize(std::size_t size) {
-    if (size > capacity_) Reallocate(std::max(size, capacity_ + capacity_ / 2));
+    if (size > capacity_) Reallocate(std::max(size, 2 * capacity_));
     size_ = size;
   }
   void clear() { size_ = 0; }
@@ -71,14 +80,22 @@ class TextBuffer {
   }
 
  private:
+  static_assert(std::is_trivially_copyable_v<CharT>);
+
+  struct Free {
+    void operator()(CharT* units) const { std::free(units); }
+  };
+
   void Reallocate(std::size_t capacity) {
-    auto units = std::make_unique_for_overwrite<CharT[]>(capacity);
-    if (size_ > 0) std::memcpy(units.get(), data(), size_ * sizeof(CharT));
-    units_ = std::move(units);
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(CharT)) throw std::bad_alloc();
+    void* const units = std::realloc(units_.get(), capacity * sizeof(CharT));
+    if (units == nullptr) throw std::bad_alloc();
+    static_cast<void>(units_.release());
+    units_.reset(static_cast<CharT*>(units));
     capacity_ = capacity;
   }
 
-  std::unique_ptr<CharT[]> units_;
+  std::unique_ptr<CharT, Free> units_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
