@@ -40,6 +40,7 @@ weston --backend=x11-backend.so --shell=kiosk-shell.so --socket="$WAYLAND_DISPLA
   --width=1024 --height=768 --use-pixman --no-config --idle-time=0 \
   --log="$work/weston.log" </dev/null >"$work/weston-output.log" 2>&1 &
 weston_pid=$!
+watch "$weston_pid" weston
 socket_made() { [[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]]; }
 retry 1200 socket_made || fail "weston did not make its socket"
 
@@ -79,7 +80,8 @@ click_paste() {  # file, what, x, y, width, height
   wl-copy --foreground --paste-once --type 'text/plain;charset=utf-8' <"$1" \
     2>"$work/wl-copy.log" &
   clip_pid=$!
-  retry 1200 offered_by_wl_copy || fail "$2: wl-copy did not take the clipboard"
+  watching "$clip_pid" wl-copy retry 1200 offered_by_wl_copy ||
+    fail "$2: wl-copy did not take the clipboard"
   click "$2" "$3" "$4" "$5" "$6"
   retry 3000 not_running "$clip_pid" || fail "$2: the program did not fetch the offered text"
   wait "$clip_pid" || fail "$2: wl-copy failed"
@@ -97,7 +99,8 @@ click_copy() {  # what, x, y, width, height
   printf 'before the copy' | wl-copy --foreground --type 'text/plain;charset=utf-8' \
     2>"$work/wl-copy.log" &
   clip_pid=$!
-  retry 1200 offered_by_wl_copy || fail "$1: wl-copy did not take the clipboard"
+  watching "$clip_pid" wl-copy retry 1200 offered_by_wl_copy ||
+    fail "$1: wl-copy did not take the clipboard"
   local clicks
   for clicks in 1 2 3; do
     click "$@"

@@ -64,13 +64,14 @@ offer() {  # file [type]
   local type=(${2:+-t "$2"})
   xclip -selection clipboard "${type[@]}" -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 1200 offered "$1" "${type[@]}" || fail "xclip did not take the clipboard"
+  watching "$clip_pid" xclip retry 1200 offered "$1" "${type[@]}" ||
+    fail "xclip did not take the clipboard"
   if [[ -z ${2:-} ]]; then
     tr -d '\r' <"$1" | sed -z q | tr -d '\0' >"$work/offered"
   else
     : >"$work/offered"
   fi
-  within 120 windows_clipboard_is "$work/offered" ||
+  watching "$clip_pid" xclip within 120 windows_clipboard_is "$work/offered" ||
     fail "offering $(basename "$1"): Wine did not take the text within 120 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
@@ -158,8 +159,7 @@ expect_clipboard() {  # expected file, what
   fail "$2: the clipboard does not hold the result"
 }
 
-# The X server keeps the root window's properties when no client is left.
-start_xvfb 1280x1024x24 -noreset
+start_xvfb 1280x1024x24
 root_cursor=$(cursor) || fail "cannot read the cursor"
 use_wine_prefix "$work/prefix"
 now() { date +%s.%N; }
