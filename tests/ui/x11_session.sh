@@ -140,6 +140,20 @@ start_xvfb() {  # WIDTHxHEIGHTxDEPTH [Xvfb options...]
   export QT_QPA_PLATFORM=xcb
 }
 
+# Puts the keysyms (such as U4E2D for 中) on spare keys of the keyboard, before
+# the program starts. xdotool types a character the keyboard lacks by mapping
+# it onto a spare key for the moment of the key press; on a busy machine the
+# program may read the press only after the mapping has gone back, and then
+# types nothing.
+map_spare_keys() {  # keysym...
+  local spare keysym expressions=()
+  mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 { print $2 }')
+  for keysym in "$@"; do
+    expressions+=(-e "keycode ${spare[${#expressions[@]} / 2]} = $keysym")
+  done
+  xmodmap "${expressions[@]}" || fail "cannot put $* on the keyboard"
+}
+
 # Offers the file's text on the clipboard, the way another program's copy does.
 offer() {
   xclip -selection clipboard -i -verbose <"$1" >"$work/xclip.log" 2>&1 &

@@ -42,6 +42,9 @@ accessibility_bus() {
 }
 retry 1200 accessibility_bus || fail "the accessibility bus did not start"
 
+# The characters screen_reader.py types beyond the keyboard's: 中 and 😀.
+map_spare_keys U4E2D U1F600
+
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
