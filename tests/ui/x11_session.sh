@@ -21,7 +21,7 @@ end_processes() {
   for pid in "$@"; do
     [[ -n "$pid" ]] || continue
     kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
   done
 }
 
