@@ -35,7 +35,8 @@ void Output::Write(std::string_view data) {
   }
   for (std::size_t at = 0; at < data.size(); at += kEncodePiece) {
     const std::string_view piece = data.substr(at, kEncodePiece);
-    encoded_.resize(Utf16Encoder::MaxUtf16Size(piece.size()));
+    const std::size_t room = Utf16Encoder::MaxUtf16Size(piece.size());
+    if (encoded_.size() < room) encoded_.resize(room);
     const char* const end = utf16_->Feed(piece, encoded_.data());
     WriteBytes(std::string_view(encoded_.data(), static_cast<std::size_t>(end - encoded_.data())));
   }

@@ -83,8 +83,7 @@ std::size_t InputText::ReadBytes(char* to, std::size_t size) {
 // Reads on until some text comes (a read of one byte gives none), the input
 // ends, or a fault is found.
 std::size_t InputText::ReadUtf16(char* to, std::size_t size) {
-  // As much UTF-16 as surely fits into `size` bytes of UTF-8.
-  const std::size_t rawSize = std::min(kRawSize, (size - 1) / 3 * 2);
+  const std::size_t rawSize = std::min(kRawSize, Utf16Decoder::MaxPieceFor(size));
   for (;;) {
     const std::size_t got = ReadBytes(raw_.get(), rawSize);
     const std::size_t made =

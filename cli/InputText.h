@@ -45,7 +45,7 @@ class InputText {
   // From here on the input is UTF-16 in `order`, read as UTF-8.
   void ReadAsUtf16(ByteOrder order);
 
-  // Reads at most `size` bytes (at least 4); 0 at the input's end. Of UTF-16
+  // Reads at most `size` bytes (at least 8); 0 at the input's end. Of UTF-16
   // that is no text, what comes before the fault is handed out, and the call
   // after throws the failure; at once when nothing comes before it.
   std::size_t Read(char* to, std::size_t size);

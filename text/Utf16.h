@@ -20,9 +20,13 @@ class Utf16Decoder {
 
   explicit Utf16Decoder(ByteOrder order) : order_(order) {}
 
-  // The most UTF-8 a piece of `size` bytes gives, with what pieces before it
-  // left unfinished.
-  static constexpr std::size_t MaxUtf8Size(std::size_t size) { return (size + 1) / 2 * 3 + 1; }
+  // The room the UTF-8 of a piece of `size` bytes needs, with what pieces
+  // before it left unfinished: three bytes a unit, a byte more for a pair
+  // completed, and one that three bytes stored as four may write over.
+  static constexpr std::size_t MaxUtf8Size(std::size_t size) { return (size + 1) / 2 * 3 + 2; }
+
+  // The most bytes of UTF-16 whose UTF-8 surely fits into `room` bytes.
+  static constexpr std::size_t MaxPieceFor(std::size_t room) { return (room - 2) / 3 * 2; }
 
   // Writes the UTF-8 of `bytes` from `out` on, which has room for
   // MaxUtf8Size(bytes.size()), and returns where it ends. A character cut at
