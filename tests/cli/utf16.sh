@@ -101,12 +101,12 @@ printf 'b' >>odd.txt
 {
   utf16 UTF-16LE "$bom"'a\r\nb'
   printf '\x00\x00\r\x00\n\x00'
-} >nul.txt
+} >nul-character.txt
 {
   utf16 UTF-16BE "$bom"'a\r\n'
   printf '\xd8\x3d'
 } >cut-pair.txt
-files+=(odd.txt surrogate.txt nul.txt cut-pair.txt)
+files+=(odd.txt surrogate.txt nul-character.txt cut-pair.txt)
 # arguments (split by ,) | exit status | message
 refusals=(
   "-H,h,utf8.txt,excel.txt|1|excel.txt: starts with a UTF-16LE byte order mark, unlike the inputs before it"
@@ -123,7 +123,7 @@ refusals=(
   "-H,h,odd.txt|1|odd.txt: not UTF-16LE: it ends with half a character, the byte at offset 8"
   "-H,h,surrogate.txt|1|surrogate.txt: not UTF-16LE at offset 10: half of a character beyond U+FFFF (a surrogate) without the other"
   "-H,h,cut-pair.txt|1|cut-pair.txt: not UTF-16BE at offset 8: half of a character beyond U+FFFF (a surrogate) without the other"
-  "-H,h,nul.txt|1|nul.txt: not a text file: NUL character at offset 10"
+  "-H,h,nul-character.txt|1|nul-character.txt: not a text file: NUL character at offset 10"
   "-f,odd.txt,excel.txt|1|odd.txt: not UTF-16LE: it ends with half a character, the byte at offset 8"
   "-f,le-no-mark.txt,--encoding,utf-16,excel.txt|1|le-no-mark.txt: has no byte order mark, which --encoding utf-16 reads the byte order from; name the order with --encoding utf-16le or --encoding utf-16be"
   "-H,h,--encoding,utf-16le,utf8.txt|1|utf8.txt: not UTF-16LE: it ends with half a character, the byte at offset 2"
@@ -143,7 +143,7 @@ done
 # arguments (split by ,) | what is written, in UTF-8 | its encoding
 kept=(
   "-H,h,odd.txt|${bom}h\r\na\r\n|UTF-16LE"
-  "-H,h,nul.txt|${bom}h\r\na\r\n|UTF-16LE"
+  "-H,h,nul-character.txt|${bom}h\r\na\r\n|UTF-16LE"
   "-H,h,surrogate.txt|${bom}h\r\na\r\n|UTF-16LE"
   "-H,h,be.txt,excel.txt|${bom}h\r\na\r\nh\r\nb\r\n|UTF-16BE"
 )
