@@ -431,6 +431,34 @@ copy_result
 expect_error_box "Copy, a held clipboard"
 release_clipboard
 
+# Another program offers CF_TEXT alone, text in the ANSI code page, as an
+# older one does; Windows makes the Unicode text the box takes from it in the
+# locale's code page: GBK is read as its characters in Chinese Windows' (936)
+# and as Latin letters in English Windows' (1252).
+printf '\xd5\xc5\xc8\xfd\t\xc0\xee\xcb\xc4\r\n' >"$work/ansi"
+# locale | what the source box then holds
+ansi_cases=(
+  'zh_CN.UTF-8|张三\t李四\r\n'
+  'C.UTF-8|ÕÅÈý\tÀîËÄ\r\n'
+)
+for case in "${ansi_cases[@]}"; do
+  IFS='|' read -r locale holds <<<"$case"
+  [[ $locale == "$LC_ALL" ]] || continue
+  if [[ -n "$clip_pid" ]]; then
+    kill "$clip_pid" 2>/dev/null || true
+    wait "$clip_pid" 2>/dev/null || true
+    clip_pid=
+  fi
+  timeout 60 "$loader" "$probe" ansi "$(winepath_of "$work/ansi")" </dev/null 2>>"$work/probe.log" ||
+    fail "cannot offer CF_TEXT"
+  printf "${holds//\\r/}" >"$work/offered"
+  within 120 windows_clipboard_is "$work/offered" || fail "the clipboard does not hold the CF_TEXT offered"
+  paste_source
+  printf "$holds" >"$work/expected-box"
+  expect_box 1 "$work/expected-box" "CF_TEXT alone, in $locale"
+  cp "$work/expected-box" "$work/box1"
+done
+
 # Every way to paste is the program's own: a lone CR or LF becomes the box's
 # CR LF, so what the box shows is what Process reads. Each pastes at the end
 # of what the box holds.
