@@ -55,7 +55,9 @@ watchdog_pid=$!
 # file as that type (a picture, a list of files) and no text at all. Wine
 # takes the X clipboard into the Windows one in a process of its own, a moment
 # later: the offer stands once the Windows clipboard holds the text (as far as
-# its first NUL, and but for the CRs Wine adds before LFs), or no text.
+# its first NUL, and but for the CRs Wine adds before LFs), or no text. Wine
+# may take minutes for 100,000 rows on a busy machine; a blocked clipboard or
+# an xclip that has ended fails the wait at once.
 offer() {  # file [type]
   if [[ -n "$clip_pid" ]]; then
     kill "$clip_pid" 2>/dev/null || true
@@ -71,8 +73,8 @@ offer() {  # file [type]
   else
     : >"$work/offered"
   fi
-  watching "$clip_pid" xclip within 120 windows_clipboard_is "$work/offered" ||
-    fail "offering $(basename "$1"): Wine did not take the text within 120 s"
+  watching "$clip_pid" xclip within 600 windows_clipboard_is "$work/offered" ||
+    fail "offering $(basename "$1"): Wine did not take the text within 600 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 # Whether the Windows clipboard holds the text. The probe gives up by itself
@@ -151,7 +153,7 @@ expect_copied() {  # expected file, what
 expect_clipboard() {  # expected file, what
   copied_is() { timeout 30 xclip -selection clipboard -o >"$work/copied" 2>/dev/null &&
     cmp -s "$work/copied" "$1"; }
-  within 120 copied_is "$1" && return 0
+  within 600 copied_is "$1" && return 0
   echo "expected (first lines):" >&2
   head -c 400 "$1" | od -c >&2
   echo "copied (first lines):" >&2
