@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Times quelvaro-cli on a large spreadsheet export, on one core and on two,
 # against dd and cat copying a file as large as its output, --csv against
-# plain lines on the same rows, and mawk and sed doing the same job; then
-# measures its peak memory on a 1 GiB input.
+# plain lines on the same rows, the same rows in UTF-16 against them in UTF-8,
+# and mawk and sed doing the same job; then measures its peak memory on a
+# 1 GiB input.
 # Usage: [RUNS=15] bench/cli.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 build=${1:-build/release}
 cli=$(realpath "$build/cli/quelvaro-cli")
 rows=${ROWS:-1000000}
 runs=${RUNS:-15}
-for tool in mawk sed /usr/bin/time; do
+for tool in mawk sed iconv /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "needs $tool (see tools/packages-test.txt)" >&2; exit 1; }
 done
 
@@ -53,6 +54,16 @@ csv_heading=${heading//$'\t'/,}
 "$cli" -H "$csv_heading" "$work/in.csv" >"$work/expected-plain-csv"
 "$cli" --csv -H "$csv_heading" "$work/in.csv" >"$work/expected-csv"
 cp "$work/expected" "$work/same-size"
+# UTF-16: the same rows as Excel saves them as "Unicode Text" (UTF-16LE with
+# a byte order mark), read into UTF-8 and written back.
+{
+  printf '\xff\xfe'
+  iconv -f UTF-8 -t UTF-16LE "$work/in.tsv"
+} >"$work/in-utf16.txt"
+{
+  printf '\xff\xfe'
+  iconv -f UTF-8 -t UTF-16LE "$work/expected"
+} >"$work/expected-utf16"
 printf 'input: %d rows, %d bytes; output: %d bytes\n' "$rows" "$(stat -c %s "$work/in.tsv")" \
   "$(stat -c %s "$work/expected")"
 
@@ -133,6 +144,7 @@ one=(taskset -c 0)
 cli_tsv=("$cli" -H "$heading" "$work/in.tsv")
 cli_csv=("$cli" --csv -H "$csv_heading" "$work/in.csv")
 plain_csv=("$cli" -H "$csv_heading" "$work/in.csv")
+cli_utf16=("$cli" -H "$heading" "$work/in-utf16.txt")
 # cat copies a file inside the system (copy_file_range); a program that
 # changes what it copies reads it in and writes it out, as dd does.
 dd=(dd if="$work/same-size" bs=128k status=none)
@@ -148,6 +160,7 @@ check sed "${sed[@]}"
 expected=$work/expected-plain-csv check "plain, in.csv" "${plain_csv[@]}"
 expected=$work/expected-csv check --csv "${cli_csv[@]}"
 check --tsv "$cli" --tsv -H "$heading" "$work/in.tsv"
+expected=$work/expected-utf16 check UTF-16 "${cli_utf16[@]}"
 
 pair one-dd "${one[@]}" "${cli_tsv[@]}" -- "${one[@]}" "${dd[@]}"
 pair one-cat "${one[@]}" "${cli_tsv[@]}" -- "${one[@]}" "${cat[@]}"
@@ -160,6 +173,7 @@ pair two-cat "${cli_tsv[@]}" -- "${cat[@]}"
 # what the plain mode does: the cost of reading records alone.
 pair csv "${one[@]}" "${cli_csv[@]}" -- "${one[@]}" "${plain_csv[@]}"
 pair tsv "${one[@]}" "$cli" --tsv -H "$heading" "$work/in.tsv" -- "${one[@]}" "${cli_tsv[@]}"
+pair utf16 "${cli_utf16[@]}" -- "${cli_tsv[@]}"
 pair mawk "${mawk[@]}" -- "${cli_tsv[@]}"
 pair sed "${sed[@]}" -- "${cli_tsv[@]}"
 
@@ -178,6 +192,7 @@ figure "two cores: quelvaro-cli / dd bs=128k" two-dd ""
 figure "two cores: quelvaro-cli / cat" two-cat "at most 1.5x"
 figure "one core: --csv / plain, same rows" csv "at most 1.2x (processor)" cpu
 figure "one core: --tsv / plain, same output" tsv "at most 1.3x (processor)" cpu
+figure "UTF-16 / UTF-8, same rows" utf16 "at most 2x"
 figure "mawk / quelvaro-cli" mawk "at least 3x"
 figure "sed / quelvaro-cli" sed "at least 3x"
 printf 'least wall times: quelvaro-cli %s s, on one core %s s; dd on one core %s s; --csv on one core %s s\n' \

@@ -19,6 +19,7 @@ kernels=(
   FindBreakQuoteOrNulSse2EPKc FindBreakQuoteOrNulSse2EPKDs
   FindRecordEndSse2ERNS_13RecordScannerIcEE FindRecordEndSse2ERNS_13RecordScannerIDsEE
   FindRecordEndAvx2 SkipUtf8Ssse3 SkipUtf8Avx2
+  DecodeUtf16Ssse3
 )
 for kernel in "${kernels[@]}"; do
   if ! grep -q "$kernel" <<<"$vector_functions"; then

@@ -4,6 +4,10 @@
 
 # shellcheck source=tests/ui/x11_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../x11_session.sh"
+# shellcheck source=tests/windows/wine_locale.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../windows/wine_locale.sh"
+# The locale the program runs in: QUELVARO_WINE_LOCALE, C.UTF-8 by default.
+use_wine_locale "${QUELVARO_WINE_LOCALE:-C.UTF-8}" || exit 1
 
 # The main window of the program started last: Wine marks its X windows with
 # the process; one started through start.exe is the only one.
