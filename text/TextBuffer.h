@@ -7,7 +7,7 @@
 // storage and a copy of it at each growth, up to twice its size.
 #pragma once
 
-#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -40,9 +40,11 @@ class TextBuffer {
   operator View() const { return View(data(), size_); }
 
   // Grows to `size` units, the new ones unset until written, or cuts the
-  // text to it. The storage is kept, and at least doubles when it grows.
+  // text to it. The storage is kept; when it grows, it grows to a power of
+  // two, so that what the text holds does not hang on the steps it grew by.
   void resize(std::size_t size) {
-    if (size > capacity_) Reallocate(std::max(size, 2 * capacity_));
+    if (size > capacity_)
+      Reallocate(size > std::numeric_limits<std::size_t>::max() / 2 ? size : std::bit_ceil(size));
     size_ = size;
   }
   void clear() { size_ = 0; }
