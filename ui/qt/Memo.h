@@ -16,17 +16,24 @@
 
 #include <QByteArray>
 #include <QClipboard>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMimeData;
+
+namespace quelvaro::window {
+class LentText;
+}
 
 class TMemo : public QsciScintilla {
   Q_OBJECT
 
  public:
   explicit TMemo(QWidget* parent = nullptr);
+  ~TMemo() override;
 
   // The box's whole text with its line breaks as CR LF. Every other character
   // comes out as the box holds it: no-break spaces, line and paragraph
@@ -96,6 +103,18 @@ class TMemo : public QsciScintilla {
   // then holds an empty text.
   void CopySelection();
 
+  // Selects the whole text. On X11 it becomes the primary selection, which a
+  // middle click pastes elsewhere, lent as Copy lends it.
+  void selectAll(bool select = true) override;
+
+  // Asks the editor for notice of every change before it is made while
+  // someone needs to hear of it: a screen reader that listens, or text of
+  // the box lent to the clipboard.
+  void WatchChanges();
+
+  // The box is about to change: text it lent is copied out of it first.
+  void KeepLentText();
+
   // Empties the box.
   void clear() override;
 
@@ -137,6 +156,7 @@ class TMemo : public QsciScintilla {
 
  private:
   void PasteFrom(QClipboard::Mode mode);
+  std::shared_ptr<const quelvaro::window::LentText> Lend(long start, long end);
   void ThrowOnFailure();
   void Recover();
   bool TakesChanges();
@@ -151,4 +171,7 @@ class TMemo : public QsciScintilla {
   void ApplyFont();
   void ReplaceAll(std::string_view utf8);
   void FollowLongestLine(std::string_view text, long start);
+
+  // The text lent to the clipboard that is still on it.
+  std::vector<std::weak_ptr<quelvaro::window::LentText>> lent_;
 };

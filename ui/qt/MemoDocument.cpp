@@ -44,6 +44,7 @@ class UndoGroup {
 // unless the box holds a line long enough to need its styles to stay quick
 // to edit.
 void TMemo::UseOwnDocument(bool keepStyles) {
+  KeepLentText();
   void* document = reinterpret_cast<void*>(SendScintilla(
       SCI_CREATEDOCUMENT, 0UL,
       static_cast<long>(keepStyles ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE)));

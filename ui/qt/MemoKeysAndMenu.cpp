@@ -34,6 +34,8 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     paste();
   } else if (event->matches(QKeySequence::Copy)) {
     copy();
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
   } else if (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
     if (!isReadOnly()) redo();
   } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {

@@ -108,9 +108,7 @@ class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
     // Qt's list of observers is made as this one goes into it, so it is
     // still there when this one leaves it at the program's end.
     static ChangesToldOnlyToScreenReaders observer;
-    box.SendScintilla(
-        QsciScintillaBase::SCI_SETMODEVENTMASK,
-        ScreenReaderListens() ? static_cast<unsigned long>(ChangesToldToScreenReaders()) : 0UL);
+    box.WatchChanges();
     KeepScreenReaderIndex(box);
   }
 
@@ -139,6 +137,7 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
   });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int length) {
+            KeepLentText();
             TellScreenReaderOfChange(*this, type, position, length);
           });
   TurnOffEditorExtras();
@@ -148,6 +147,12 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
   ApplyFont();
   // Not focused yet.
   SendScintilla(SCI_HIDESELECTION, 1UL);
+}
+
+void TMemo::WatchChanges() {
+  const int reader = ScreenReaderListens() ? ChangesToldToScreenReaders() : 0;
+  const int lent = lent_.empty() ? 0 : SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+  SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(reader | lent));
 }
 
 void TMemo::TurnOffEditorExtras() {

@@ -683,6 +683,71 @@ class WindowTest : public QObject, private FormFixture {
                  u"姓名\t表情\t\xdbff\n李四\t\u00a0\u2028\t\xdc01\ufffe\n"s);
   }
 
+  // Copy lends the box's text to the clipboard rather than copying it: what a
+  // program reads later is still the text that was copied, whatever became
+  // of the box since, read as often as it likes.
+  void copiedTextOutlivesChangesOfTheBox_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a key typed at the start") << "key";
+    QTest::newRow("Process again, on other rows") << "process";
+    QTest::newRow("a key typed, then it and Process undone") << "undo";
+    QTest::newRow("the box emptied") << "clear";
+    QTest::newRow("Process of a long line, which moves the box to a document with styles")
+        << "long line";
+    QTest::newRow("the window closed") << "close";
+    QTest::newRow("a part copied by Ctrl+C, then deleted") << "part";
+  }
+
+  void copiedTextOutlivesChangesOfTheBox() {
+    QFETCH(QString, change);
+    SetClipboardText(u"a\r\nb\r\n");
+    Click(Form().Button1);
+    SetClipboardText(u"H");
+    Click(Form().Button2);
+    Click(Form().Button3);
+    TMemo& box = *Form().Memo3;
+    std::u16string copied = u"H\na\nH\nb\n"s;
+    if (change == u"part") {
+      box.setFocus();
+      box.SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 7UL, 3L);
+      QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+      copied = u"a\nH"s;
+    } else {
+      Click(Form().Button4);
+    }
+    COMPARE_TEXT(ClipboardText(), copied);
+    if (change == u"key") {
+      box.setFocus();
+      box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+      QTest::keyClick(&box, Qt::Key_X);
+    } else if (change == u"process") {
+      Form().Memo1->SetText(u"c\r\n");
+      Click(Form().Button3);
+    } else if (change == u"undo") {
+      box.setFocus();
+      box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+      QTest::keyClick(&box, Qt::Key_X);
+      box.undo();
+      box.undo();
+    } else if (change == u"clear") {
+      box.clear();
+    } else if (change == u"long line") {
+      Form().Memo1->SetText(std::u16string(70000, u'x'));
+      Click(Form().Button3);
+    } else if (change == u"close") {
+      CloseForm();
+    } else if (change == u"part") {
+      QTest::keyClick(&box, Qt::Key_Delete);
+    }
+    if (change != u"close") QVERIFY(box.Text() != u"H\r\na\r\nH\r\nb\r\n"s);
+    // Read twice, in each form a program may ask for.
+    for (int read = 0; read < 2; ++read) {
+      COMPARE_TEXT(ClipboardText(), copied);
+      QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("UTF8_STRING")),
+               ToQString(copied).toUtf8());
+    }
+  }
+
   void copyOfAnEmptyResultEmptiesTheClipboard() {
     SetClipboardText(u"copied earlier");
     Form().Memo3->clear();

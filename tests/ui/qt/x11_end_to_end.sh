@@ -55,6 +55,9 @@ process
 copy_result
 printf '姓名\t部门\t工资\n张三\t销售部\t8500\n姓名\t部门\t工资\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "heading"
+# Copy selects the whole result, which becomes the primary selection as well.
+xclip -selection primary -o >"$work/primary" || fail "cannot read the primary selection"
+cmp -s "$work/primary" "$work/expected" || fail "the primary selection does not hold the result"
 
 # A heading typed over the pasted one. Only keys the keyboard has: xdotool
 # types any other character by lending it a spare key for a moment, and a
@@ -64,6 +67,9 @@ expect_copied "$work/expected" "heading"
 xdotool mousemove --window "$window" 480 120 click 1 key ctrl+a type 'A b C' ||
   fail "cannot type into the insert box"
 process
+# Copy lent the result box's text to the clipboard: with the box changed since,
+# the clipboard still holds the result that was copied.
+clipboard_is "$work/expected" || fail "the clipboard lost the copied result when the box changed"
 copy_result
 printf 'A b C\n张三\t销售部\t8500\nA b C\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "typed heading"
