@@ -77,6 +77,12 @@ bool IsUtf8(const QString& charset) { return charset == u"utf-8" || charset == u
 
 }  // namespace
 
+QByteArray TextOfUtf8(QByteArray bytes) {
+  if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+  if (IsWellFormedUtf8(bytes)) return bytes;
+  return ToUtf8(QString::fromUtf8(bytes));
+}
+
 QByteArray OfferedText(const QMimeData& source) {
   const QStringList formats = source.formats();
   // The program's own copy is read as the text it is made from, unpaired
@@ -84,10 +90,7 @@ QByteArray OfferedText(const QMimeData& source) {
   const bool own = dynamic_cast<const PlainTextOnDemand*>(&source) != nullptr;
   for (const QString& format : formats) {
     if (own || !IsUtf8(PlainTextCharset(format))) continue;
-    QByteArray bytes = source.data(format);
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
-    if (IsWellFormedUtf8(bytes)) return bytes;
-    return ToUtf8(QString::fromUtf8(bytes));
+    return TextOfUtf8(source.data(format));
   }
   QString text;
   if (source.hasText()) {

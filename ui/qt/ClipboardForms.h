@@ -46,6 +46,10 @@ class PlainTextOnDemand : public QMimeData {
 // Whether the source offers text in a plain-text form the box can read.
 bool OffersPlainText(const QMimeData& source);
 
+// The box's bytes for text offered in UTF-8, cut at its first NUL; bytes that
+// are not UTF-8 are read as Qt reads them.
+QByteArray TextOfUtf8(QByteArray bytes);
+
 // The box's bytes for the text offered, cut at its first NUL: the UTF-8 form
 // if there is one, else the plain text Qt reads, else any other plain-text
 // form in a charset Qt knows.

@@ -74,5 +74,34 @@ copy_result
 printf 'A b C\n张三\t销售部\t8500\nA b C\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "typed heading"
 
+# A sheet of several megabytes goes through the X clipboard in pieces, both
+# ways. The clicks queue up while the paste takes its pieces.
+offer "$work/heading"
+click_paste Button2 440 208 81 41
+awk 'BEGIN { for (i = 0; i < 150000; i++) printf "%d\t张三\t销售部\t%d.00\r\n", i, 5000 + i % 9000 }' \
+  >"$work/sheet"
+offer "$work/sheet"
+paste_source
+process
+copy_result
+awk '{ sub(/\r$/, ""); print "姓名\t部门\t工资"; print }' "$work/sheet" >"$work/expected"
+expect_copied "$work/expected" "a sheet of $(($(stat -c %s "$work/sheet") / 1048576)) MiB"
+
+# A middle click pastes the primary selection another program holds, here
+# into the emptied source box.
+xdotool mousemove --window "$window" 160 120 click 1 key ctrl+a Delete || fail "cannot empty the source box"
+printf '行一\r\n行二\r\n' >"$work/picked"
+xclip -selection primary -i -quiet <"$work/picked" >/dev/null 2>&1 &
+clip_pid=$!
+primary_is() { xclip -selection primary -o 2>/dev/null | cmp -s - "$1"; }
+retry 1200 primary_is "$work/picked" || fail "xclip did not take the primary selection"
+xdotool mousemove --window "$window" 160 120 click 2 || fail "cannot middle-click the source box"
+process
+copy_result
+printf '姓名\t部门\t工资\n行一\n姓名\t部门\t工资\n行二\n' >"$work/expected"
+retry 3000 clipboard_is "$work/expected" || fail "middle click: the clipboard does not hold the result"
+end_processes "$clip_pid" || true
+clip_pid=
+
 close_and_expect_success "$close_window" "closing"
-echo "PASS: paste, process and copy through the X clipboard, typing; exit code 0"
+echo "PASS: paste, process and copy through the X clipboard, typing, a large sheet, a middle click; exit code 0"
