@@ -86,7 +86,10 @@ void TMemo::KeepLentText() {
   WatchChanges();
 }
 
-TMemo::~TMemo() { KeepLentText(); }
+TMemo::~TMemo() {
+  KeepLentText();
+  ReleaseCommandDocuments();
+}
 
 // A middle click pastes the text selected anywhere on the screen, as every
 // text box on X11 does, with the same care as any other paste.

@@ -135,11 +135,9 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     if ((updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) != 0)
       TellScreenReaderOfSelection(*this);
   });
-  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int type, const char*, int length) {
-            KeepLentText();
-            TellScreenReaderOfChange(*this, type, position, length);
-          });
+  connect(
+      this, &QsciScintillaBase::SCN_MODIFIED, this,
+      [this](int position, int type, const char*, int length) { Notice(type, position, length); });
   TurnOffEditorExtras();
   ShowFocusFrame(*this);
   // The editor sets a font of its own; the box takes the window's instead.
@@ -152,7 +150,8 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
 void TMemo::WatchChanges() {
   const int reader = ScreenReaderListens() ? ChangesToldToScreenReaders() : 0;
   const int lent = lent_.empty() ? 0 : SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
-  SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(reader | lent));
+  const int command = madeByCommand_ == nullptr ? 0 : SC_MOD_CONTAINER;
+  SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(reader | lent | command));
 }
 
 void TMemo::TurnOffEditorExtras() {

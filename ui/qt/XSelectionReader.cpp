@@ -92,13 +92,14 @@ class Connection {
         reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_NONE)
       return std::nullopt;
     xcb_atom_t type = XCB_NONE;
-    std::optional<QByteArray> value = TakeProperty(&type);
-    if (!value || type != incr_) return value;
-    return TakeIncrementally(*value);
+    QByteArray value;
+    if (!TakeProperty(value, &type)) return std::nullopt;
+    if (type != incr_) return value;
+    return TakeIncrementally(value);
   }
 
   // The pieces, each put in the property anew once the last was taken, up
-  // to the empty one that ends them.
+  // to the empty one that ends them; the owner may tell the whole size first.
   std::optional<QByteArray> TakeIncrementally(const QByteArray& sizeHint) {
     QByteArray text;
     if (sizeHint.size() >= 4) {
@@ -112,24 +113,27 @@ class Connection {
         return (event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property.window == window_ &&
                property.atom == property_ && property.state == XCB_PROPERTY_NEW_VALUE;
       });
-      if (!changed) return std::nullopt;
-      const std::optional<QByteArray> piece = TakeProperty(nullptr);
-      if (!piece) return std::nullopt;
-      if (piece->isEmpty()) return text;
-      text.append(*piece);
+      const qsizetype before = text.size();
+      if (!changed || !TakeProperty(text, nullptr)) return std::nullopt;
+      if (text.size() == before) return text;
     }
   }
 
-  // The property's whole value, deleted as it is read.
-  std::optional<QByteArray> TakeProperty(xcb_atom_t* type) {
+  // Adds the property's whole value to the bytes, and deletes the property.
+  bool TakeProperty(QByteArray& bytes, xcb_atom_t* type) {
     const auto reply = Own(xcb_get_property_reply(
         c_,
         xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
         nullptr));
-    if (!reply) return std::nullopt;
+    if (!reply) return false;
     if (type != nullptr) *type = reply->type;
     const int length = xcb_get_property_value_length(reply.get());
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    // Room made ahead moves the bytes taken so far at most by remapping
+    // them, where appending would copy them to a larger place again and again.
+    if (bytes.capacity() - bytes.size() < length)
+      bytes.reserve(std::max(2 * bytes.capacity(), bytes.size() + length));
+    bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    return true;
   }
 
   // The first event that matches, other events dropped; nothing if the

@@ -523,6 +523,64 @@ class WindowTest : public QObject, private FormFixture {
     COMPARE_TEXT(target.Text(), ToU16(result));
   }
 
+  // The command's step among the box's own edits: keys typed before and
+  // after Process, undone and redone in turn by each way the box offers, the
+  // steps' order kept, and a new edit after an undo ending what could be
+  // redone, as in any text box.
+  void commandStepAmongEdits_data() {
+    QTest::addColumn<QString>("keys");  // u: undo, r: redo, a letter: typed at the end
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("undoable");
+    QTest::addColumn<bool>("redoable");
+    QTest::newRow("typed after, undone") << "xu"
+                                         << "H\r\na\r\n"
+                                         << true << true;
+    QTest::newRow("typed after, undone with the command") << "xuu"
+                                                          << "!old" << false << true;
+    QTest::newRow("both undone, both redone") << "xuurr"
+                                              << "H\r\na\r\nx" << true << false;
+    QTest::newRow("undone and redone twice") << "uruu"
+                                             << "!old" << false << true;
+    QTest::newRow("typed after the command was undone") << "uyr"
+                                                        << "!oldy" << true << false;
+    QTest::newRow("typed and undone after the command was undone") << "uyur"
+                                                                   << "!oldy" << true << false;
+  }
+
+  void commandStepAmongEdits() {
+    QFETCH(QString, keys);
+    QFETCH(QString, result);
+    QFETCH(bool, undoable);
+    QFETCH(bool, redoable);
+    TMemo& box = *Form().Memo3;
+    Form().Memo1->SetText(u"a");
+    Form().Memo2->SetText(u"H");
+    box.SetText(u"old");
+    box.setFocus();
+    box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+    QTest::keyClicks(&box, "!");
+    Click(Form().Button3);
+    box.setFocus();
+    int undos = 0;
+    for (const QChar key : keys) {
+      if (key == u'u') {
+        // Ctrl+Z, Alt+Backspace and the menu's undo, in turn.
+        if (undos % 3 == 0) QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+        if (undos % 3 == 1) QTest::keyClick(&box, Qt::Key_Backspace, Qt::AltModifier);
+        if (undos % 3 == 2) box.undo();
+        ++undos;
+      } else if (key == u'r') {
+        QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+      } else {
+        box.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(&box, QString(key));
+      }
+    }
+    COMPARE_TEXT(box.Text(), ToU16(result));
+    QCOMPARE(box.isUndoAvailable(), undoable);
+    QCOMPARE(box.isRedoAvailable(), redoable);
+  }
+
   void boxFilledByACommandShowsTheTextsStart_data() {
     QTest::addColumn<int>("button");
     QTest::newRow("Paste into the source box") << 1;
@@ -862,6 +920,7 @@ class WindowTest : public QObject, private FormFixture {
     for (int i = 0; i < 100000; ++i) rows += u"r\r\n";
     Form().Memo1->SetText(rows);
     Form().Memo2->SetText(std::u16string(20000, u'H'));
+    Form().Memo3->SetText(u"an earlier result");
     const std::u16string sourceBefore = Form().Memo1->Text();
     const std::u16string insertBefore = Form().Memo2->Text();
 
@@ -888,7 +947,9 @@ class WindowTest : public QObject, private FormFixture {
     QCOMPARE(text, QStringLiteral("内存不足，“处理”未能完成。\n请减少文本后再试。"));
     COMPARE_TEXT(Form().Memo1->Text(), sourceBefore);
     COMPARE_TEXT(Form().Memo2->Text(), insertBefore);
-    COMPARE_TEXT(Form().Memo3->Text(), u""s);
+    // The result box keeps its earlier result, still on its own.
+    COMPARE_TEXT(Form().Memo3->Text(), u"an earlier result"s);
+    QVERIFY(!Form().Memo3->isUndoAvailable());
     // With memory back, Process works again.
     Form().Memo1->SetText(u"a");
     Click(Form().Button3);
