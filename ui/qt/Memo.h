@@ -61,6 +61,7 @@ class TMemo : public QsciScintilla {
     TMemo& box_;
     void* before_;
     bool undoable_;
+    bool wasEmpty_;
     int failures_;
   };
 

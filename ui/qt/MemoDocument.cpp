@@ -108,6 +108,7 @@ TMemo::CommandStep::CommandStep(TMemo& box, bool longLine)
     : box_(box),
       before_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)),
       undoable_(box.SendScintilla(SCI_GETUNDOCOLLECTION) != 0),
+      wasEmpty_(box.SendScintilla(SCI_GETLENGTH) == 0),
       failures_(std::uncaught_exceptions()) {
   box_.ReleaseCommandDocuments();
   box_.SendScintilla(SCI_ADDREFDOCUMENT, 0UL, before_);
@@ -136,7 +137,9 @@ TMemo::CommandStep::~CommandStep() {
   }
   void* const made = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
   box_.CollectUndo(true);
-  if (!undoable_ || made == before_) {
+  // An empty box left empty has no step to undo, as with the editor's own.
+  const bool changed = wasEmpty_ ? box_.SendScintilla(SCI_GETLENGTH) > 0 : true;
+  if (!undoable_ || made == before_ || !changed) {
     box_.SendScintilla(SCI_RELEASEDOCUMENT, 0UL, before_);
     return;
   }
