@@ -59,9 +59,14 @@ class Connection {
   std::optional<QByteArray> ReadUtf8String(QClipboard::Mode mode) {
     const xcb_atom_t selection =
         mode == QClipboard::Selection ? xcb_atom_t{XCB_ATOM_PRIMARY} : clipboard_;
+    silent_ = false;
     const std::optional<QByteArray> targets = Convert(selection, targets_);
-    if (!targets || !Offers(*targets, utf8String_)) return std::nullopt;
-    return Convert(selection, utf8String_);
+    if (targets && Offers(*targets, utf8String_))
+      if (std::optional<QByteArray> text = Convert(selection, utf8String_)) return text;
+    // An owner that stopped answering has no text to give, and Qt would wait
+    // for it as long again.
+    if (silent_) return QByteArray();
+    return std::nullopt;
   }
 
  private:
@@ -86,7 +91,7 @@ class Connection {
     const Owned<xcb_generic_event_t> notified = Wait([&](const xcb_generic_event_t& event) {
       const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
       return (event.response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify.requestor == window_ &&
-             notify.selection == selection;
+             notify.selection == selection && notify.target == target;
     });
     if (!notified ||
         reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_NONE)
@@ -148,7 +153,10 @@ class Connection {
       }
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || xcb_connection_has_error(c_) != 0) return Own<xcb_generic_event_t>(nullptr);
+      if (left <= 0 || xcb_connection_has_error(c_) != 0) {
+        silent_ = true;
+        return Own<xcb_generic_event_t>(nullptr);
+      }
       pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
       poll(&ready, 1, static_cast<int>(left));
     }
@@ -161,6 +169,7 @@ class Connection {
   xcb_atom_t utf8String_ = XCB_NONE;
   xcb_atom_t incr_ = XCB_NONE;
   xcb_atom_t property_ = XCB_NONE;
+  bool silent_ = false;
 };
 
 }  // namespace

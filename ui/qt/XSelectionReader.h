@@ -13,8 +13,8 @@ namespace quelvaro::window {
 
 // The bytes of the UTF8_STRING text the selection's owner sends, if the
 // window runs on X11, another program owns the selection and offers that
-// form, and the transfer completes; otherwise nothing, and the text is read
-// as Qt reads it.
+// form; no bytes if the owner stops answering for five seconds, as Qt gives
+// up after as long; otherwise nothing, and the text is read as Qt reads it.
 std::optional<QByteArray> ReadX11Utf8String(QClipboard::Mode mode);
 
 }  // namespace quelvaro::window
