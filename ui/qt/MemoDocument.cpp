@@ -136,9 +136,9 @@ TMemo::CommandStep::~CommandStep() {
     return;
   }
   void* const made = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
-  box_.CollectUndo(true);
+  box_.CollectUndo(undoable_);
   // An empty box left empty has no step to undo, as with the editor's own.
-  const bool changed = wasEmpty_ ? box_.SendScintilla(SCI_GETLENGTH) > 0 : true;
+  const bool changed = !wasEmpty_ || box_.SendScintilla(SCI_GETLENGTH) > 0;
   if (!undoable_ || made == before_ || !changed) {
     box_.SendScintilla(SCI_RELEASEDOCUMENT, 0UL, before_);
     return;
@@ -260,11 +260,12 @@ void TMemo::MoveToFreshDocument(bool keepStyles) {
   const long caret = SendScintilla(SCI_GETCURRENTPOS);
   const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
   const long xOffset = SendScintilla(SCI_GETXOFFSET);
+  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
   UseOwnDocument(keepStyles);
   SetDocumentSettings();
   CollectUndo(false);
   AppendUtf8(text);
-  CollectUndo(true);
+  CollectUndo(undo);
   SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
   SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
   SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
