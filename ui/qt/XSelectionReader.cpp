@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace quelvaro::window {
@@ -44,11 +45,18 @@ class Connection {
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
-    clipboard_ = Atom("CLIPBOARD");
-    targets_ = Atom("TARGETS");
-    utf8String_ = Atom("UTF8_STRING");
-    incr_ = Atom("INCR");
-    property_ = Atom("QUELVARO_SELECTION");
+    // All asked at once, for one round trip.
+    const char* const names[] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "INCR",
+                                 "QUELVARO_SELECTION"};
+    xcb_atom_t* const atoms[] = {&clipboard_, &targets_, &utf8String_, &incr_, &property_};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+      cookies[i] =
+          xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      const auto reply = Own(xcb_intern_atom_reply(c_, cookies[i], nullptr));
+      *atoms[i] = reply ? reply->atom : XCB_NONE;
+    }
   }
   ~Connection() { xcb_disconnect(c_); }
   Connection(const Connection&) = delete;
@@ -70,12 +78,6 @@ class Connection {
   }
 
  private:
-  xcb_atom_t Atom(const char* name) {
-    const auto reply = Own(xcb_intern_atom_reply(
-        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-  }
-
   static bool Offers(const QByteArray& targets, xcb_atom_t target) {
     const auto count = static_cast<std::size_t>(targets.size()) / sizeof(xcb_atom_t);
     const auto* atoms = reinterpret_cast<const xcb_atom_t*>(targets.constData());
