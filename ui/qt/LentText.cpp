@@ -27,4 +27,16 @@ bool LentText::Lends(std::size_t start, std::size_t end) const {
   return box_ != nullptr && start_ == start && end_ == end;
 }
 
+bool LentText::Follow(bool insertion, std::size_t at, std::size_t length) {
+  if (box_ == nullptr) return false;
+  if (at >= end_) return true;
+  if (insertion ? at <= start_ : at + length <= start_) {
+    start_ = insertion ? start_ + length : start_ - length;
+    end_ = insertion ? end_ + length : end_ - length;
+    return true;
+  }
+  Keep();
+  return false;
+}
+
 }  // namespace quelvaro::window

@@ -1,8 +1,9 @@
 // A stretch of a box's text on the clipboard, lent rather than copied: read
-// from the box itself for as long as the box's text stays as it was, and
-// copied out of it only when the box is about to change, or to go. Copy then
-// costs nothing however large the text, and the text a program reads later
-// is still the text that was copied.
+// from the box itself for as long as the box keeps those bytes, followed
+// where an edit before it moves them, and copied out of the box only when an
+// edit is about to change them, or the box to go. Copy then costs nothing
+// however large the text, and the text a program reads later is still the
+// text that was copied.
 #pragma once
 
 #include <QByteArray>
@@ -30,6 +31,11 @@ class LentText {
 
   // Whether these are the box's bytes from start to end, still lent.
   bool Lends(std::size_t start, std::size_t end) const;
+
+  // The box is about to insert or delete that many bytes at the place: the
+  // stretch moves with an edit before it, and is copied out of the box before
+  // an edit within it. Returns whether the box still lends it.
+  bool Follow(bool insertion, std::size_t at, std::size_t length);
 
  private:
   QPointer<TMemo> box_;

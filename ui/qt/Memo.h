@@ -186,6 +186,7 @@ class TMemo : public QsciScintilla {
   void ReleaseCommandDocuments();
   void ChangeBetweenCommandDocuments(bool undone);
   void Notice(int type, long position, long length);
+  void FollowLentText(bool insertion, long position, long length);
   void CollectUndo(bool collect);
 
   class UndoGroup;

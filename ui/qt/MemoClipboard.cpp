@@ -86,6 +86,16 @@ void TMemo::KeepLentText() {
   WatchChanges();
 }
 
+void TMemo::FollowLentText(bool insertion, long position, long length) {
+  if (lent_.empty()) return;
+  std::erase_if(lent_, [&](const std::weak_ptr<LentText>& text) {
+    const std::shared_ptr<LentText> held = text.lock();
+    return held == nullptr || !held->Follow(insertion, static_cast<std::size_t>(position),
+                                            static_cast<std::size_t>(length));
+  });
+  WatchChanges();
+}
+
 TMemo::~TMemo() {
   KeepLentText();
   ReleaseCommandDocuments();

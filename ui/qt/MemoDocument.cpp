@@ -210,7 +210,7 @@ void TMemo::Notice(int type, long position, long length) {
     return;
   }
   if (length <= 0) return;
-  KeepLentText();
+  FollowLentText((type & SC_MOD_BEFOREINSERT) != 0, position, length);
   TellScreenReaderOfChange(*this, type, position, length);
 }
 

@@ -747,6 +747,7 @@ class WindowTest : public QObject, private FormFixture {
   void copiedTextOutlivesChangesOfTheBox_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("a key typed at the start") << "key";
+    QTest::newRow("a key typed at the end") << "key at the end";
     QTest::newRow("Process again, on other rows") << "process";
     QTest::newRow("a key typed, then it and Process undone") << "undo";
     QTest::newRow("the box emptied") << "clear";
@@ -754,6 +755,9 @@ class WindowTest : public QObject, private FormFixture {
         << "long line";
     QTest::newRow("the window closed") << "close";
     QTest::newRow("a part copied by Ctrl+C, then deleted") << "part";
+    QTest::newRow("a part copied by Ctrl+C, a key typed before it") << "part, key before";
+    QTest::newRow("a part copied by Ctrl+C, a key typed within it") << "part, key within";
+    QTest::newRow("a part copied by Ctrl+C, the text before it deleted") << "part, cut before";
   }
 
   void copiedTextOutlivesChangesOfTheBox() {
@@ -765,7 +769,7 @@ class WindowTest : public QObject, private FormFixture {
     Click(Form().Button3);
     TMemo& box = *Form().Memo3;
     std::u16string copied = u"H\na\nH\nb\n"s;
-    if (change == u"part") {
+    if (change.startsWith(u"part")) {
       box.setFocus();
       box.SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 7UL, 3L);
       QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
@@ -774,17 +778,26 @@ class WindowTest : public QObject, private FormFixture {
       Click(Form().Button4);
     }
     COMPARE_TEXT(ClipboardText(), copied);
-    if (change == u"key") {
+    const auto typeAt = [&box](unsigned long position) {
       box.setFocus();
-      box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+      box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
       QTest::keyClick(&box, Qt::Key_X);
+    };
+    if (change == u"key") {
+      typeAt(0);
+    } else if (change == u"key at the end") {
+      typeAt(static_cast<unsigned long>(box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+    } else if (change == u"part, key before") {
+      typeAt(1);
+    } else if (change == u"part, key within") {
+      typeAt(4);
+    } else if (change == u"part, cut before") {
+      box.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, 3L);
     } else if (change == u"process") {
       Form().Memo1->SetText(u"c\r\n");
       Click(Form().Button3);
     } else if (change == u"undo") {
-      box.setFocus();
-      box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
-      QTest::keyClick(&box, Qt::Key_X);
+      typeAt(0);
       box.undo();
       box.undo();
     } else if (change == u"clear") {
