@@ -74,11 +74,13 @@ copy_result
 printf 'A b C\n张三\t销售部\t8500\nA b C\n  李四\t😀\t7800 \n' >"$work/expected"
 expect_copied "$work/expected" "typed heading"
 
-# A sheet of several megabytes goes through the X clipboard in pieces, both
-# ways. The clicks queue up while the paste takes its pieces.
+# A sheet too large for one X request goes through the X clipboard in pieces
+# both ways: xclip sends the rows in pieces of about a megabyte, the program
+# its result of some 20 MB in pieces of its X server's largest request. The
+# clicks queue up while the paste takes its pieces.
 offer "$work/heading"
 click_paste Button2 440 208 81 41
-awk 'BEGIN { for (i = 0; i < 150000; i++) printf "%d\t张三\t销售部\t%d.00\r\n", i, 5000 + i % 9000 }' \
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%d\t张三\t销售部\t%d.00\r\n", i, 5000 + i % 9000 }' \
   >"$work/sheet"
 offer "$work/sheet"
 paste_source
