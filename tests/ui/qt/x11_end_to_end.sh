@@ -102,7 +102,8 @@ process
 copy_result
 printf '姓名\t部门\t工资\n行一\n姓名\t部门\t工资\n行二\n' >"$work/expected"
 retry 3000 clipboard_is "$work/expected" || fail "middle click: the clipboard does not hold the result"
-end_processes "$clip_pid"
+# Copy took the primary selection as well, which ends xclip.
+end_processes "$clip_pid" || true
 clip_pid=
 
 close_and_expect_success "$close_window" "closing"
