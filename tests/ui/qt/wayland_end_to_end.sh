@@ -80,12 +80,15 @@ offered_by_wl_copy() {
 # request took the one paste, and the program, asking a moment later, now and
 # then got weston's copy before weston had read it, and pasted nothing. The
 # paste has its text once wl-copy has sent it again after the click.
-texts_sent() { grep -c 'wl_data_source@[0-9]*\.send(' "$work/wl-copy.protocol"; }
+texts_sent() { grep -c 'wl_data_source@[0-9]*\.send(' "$work/wl-copy.protocol" || true; }
 sent_more_than() { (($(texts_sent) > $1)); }
 click_paste() {  # file, what, x, y, width, height
   end_processes "$clip_pid"
+  # Emptied here, not by the background job's redirection, which may come
+  # only after the first look at it.
+  : >"$work/wl-copy.protocol"
   WAYLAND_DEBUG=1 wl-copy --foreground --type 'text/plain;charset=utf-8' <"$1" \
-    2>"$work/wl-copy.protocol" &
+    2>>"$work/wl-copy.protocol" &
   clip_pid=$!
   watching "$clip_pid" wl-copy retry 1200 offered_by_wl_copy ||
     fail "$2: wl-copy did not take the clipboard"

@@ -113,7 +113,8 @@ stop_wine() {
 list_wine_processes() {
   local pid environ
   for pid in $(pgrep -d ' ' -f 'wine|\.exe'); do
-    environ=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null) || continue
+    # Errors are silenced before the file is opened: one that has ended has none.
+    environ=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ") || continue
     [[ $'\n'$environ$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
     ps -o pid=,stat=,wchan:24=,etimes=,args= -p "$pid" || true
   done
