@@ -61,6 +61,10 @@ std::size_t ReadSome(int fd, char* data, std::size_t size, const std::string& na
 // `milliseconds`: its writer pauses, rather than being between two writes.
 bool InputPauses(int fd, int milliseconds);
 
+// Whether reading `fd` can wait for a writer at all: a pipe, a terminal or a
+// socket can, a file on a disk never does.
+bool CanPause(int fd);
+
 // A file's content, but no more than `limit` bytes and one: a longer file is
 // cut there, which the caller sees by the size.
 std::string ReadFileUpTo(const std::string& path, std::size_t limit);

@@ -35,8 +35,12 @@ constexpr std::chrono::milliseconds kLatency{20};
 constexpr std::size_t kLargeHeading = 1024 * 1024;
 
 struct Buffers {
-  std::unique_ptr<char[]> in = std::make_unique<char[]>(kReadSize);
-  std::string out;
+  // Room for what one piece adds to a full buffer, made once: growing into
+  // it moves nothing, and the memory is taken only as it is written.
+  Buffers() { out.reserve(2 * kWriteSize); }
+
+  std::unique_ptr<char[]> in = std::make_unique_for_overwrite<char[]>(kReadSize);
+  TextBuffer<char> out;
   // How much of `out` ends at a row's end: what may be written without
   // leaving a row cut when an input fails further on.
   std::size_t whole = 0;
@@ -50,10 +54,7 @@ struct Buffers {
 
   // The first `size` bytes of `out` handed to the writer.
   void WriteFirst(std::size_t size, BackgroundWriter& writer) {
-    std::string rest = out.substr(size);
-    out.resize(size);
-    writer.Write(out);
-    out += rest;
+    writer.Write(out, size);
     whole -= std::min(whole, size);
   }
 };
@@ -84,6 +85,7 @@ class Conversion {
         buffers_(buffers),
         writer_(writer),
         input_(path),
+        canPause_(CanPause(input_.Descriptor())),
         in_(buffers.in.get()),
         outputStart_(buffers.out.size()) {}
 
@@ -92,11 +94,11 @@ class Conversion {
   std::size_t Run(const std::string& heading) {
     ReadStart();
     if (layout_.headerLines == 0) {
-      ConvertRows(heading, layout_);
+      ConvertRows(TextBuffer<char>(heading), layout_);
       return 0;
     }
     std::size_t lines = 0;
-    std::string own = ReadHeaderLines(lines);
+    TextBuffer<char> own = ReadHeaderLines(lines);
     InterleaveLayout rows = layout_;
     rows.headerLines = 0;
     ConvertRows(std::move(own), rows);
@@ -158,7 +160,13 @@ class Conversion {
   bool KeepsComing(std::chrono::steady_clock::time_point until) const {
     using namespace std::chrono;
     const auto left = duration_cast<milliseconds>(until - steady_clock::now());
-    return left.count() > 0 && !InputPauses(input_.Descriptor(), static_cast<int>(left.count()));
+    return left.count() > 0 && !Pauses(static_cast<int>(left.count()));
+  }
+
+  // Whether the input stays with nothing to read for `milliseconds`; a file
+  // never does, and is not asked.
+  bool Pauses(int milliseconds) const {
+    return canPause_ && InputPauses(input_.Descriptor(), milliseconds);
   }
 
   // Whole rows go out once there is plenty (kWriteSize), and otherwise at
@@ -214,7 +222,7 @@ class Conversion {
     using namespace std::chrono;
     const auto left =
         duration_cast<milliseconds>(buffers_.wholeSince + kLatency - steady_clock::now());
-    if (left.count() <= 0 || InputPauses(input_.Descriptor(), static_cast<int>(left.count()))) {
+    if (left.count() <= 0 || Pauses(static_cast<int>(left.count()))) {
       buffers_.WriteWhole(writer_);
       outputStart_ = 0;
     }
@@ -247,12 +255,13 @@ class Conversion {
   // Under -n: the input's first lines (records, whose quoted fields keep
   // their breaks as given), joined by a break, and how many there were. Read
   // up to the end of the last one and no further, the heading is held once
-  // while the rows are written.
-  std::string ReadHeaderLines(std::size_t& lines) {
+  // while the rows are written, and once while it grows, however long its
+  // lines and however the reads fall (TextBuffer).
+  TextBuffer<char> ReadHeaderLines(std::size_t& lines) {
     const std::string_view lineBreak = layout_.lfBreaks ? "\n" : "\r\n";
     std::optional<RecordScanner<char>> records;
     if (layout_.recordDelimiter) records.emplace(*layout_.recordDelimiter, layout_.characters);
-    std::string heading;
+    TextBuffer<char> heading;
     std::size_t begun = 0;
     std::size_t ended = 0;
     bool afterCR = false;  // an LF next completes the CR LF that ended a line
@@ -264,7 +273,7 @@ class Conversion {
           ++p;
           continue;
         }
-        if (begun == ended && begun++ > 0) heading += lineBreak;
+        if (begun == ended && begun++ > 0) heading.append(lineBreak);
         const char* const stop = records ? records->FindEnd(p, last) : FindBreakOrNul(p, last);
         heading.append(p, stop);
         p = stop;
@@ -286,18 +295,19 @@ class Conversion {
   }
 
   // Returns how many of the input's own rows became its heading.
-  std::size_t ConvertRows(std::string heading, const InterleaveLayout& rows) {
+  std::size_t ConvertRows(TextBuffer<char> heading, const InterleaveLayout& rows) {
     // A large heading is held once: the stream writes a NUL where it goes
     // (rows hold none), and the writer puts the heading in its place.
     const bool large = heading.size() >= kLargeHeading;
     if (large) {
       Write();
       writer_.PutAtEachNul(std::move(heading));
-      heading.assign(1, '\0');
+      heading.clear();
+      heading.append(std::string_view("", 1));
     }
     InterleaveLayout layout = rows;
     layout.groupsBefore = buffers_.anyRows;
-    InterleaveStream<char> stream(std::move(heading), layout);
+    InterleaveStream<char> stream(std::string(std::string_view(heading)), layout);
     while (at_ < size_ || ReadMore()) {
       const std::size_t piece = std::min(size_ - at_, PieceSize(stream));
       const bool fed = stream.Feed(std::string_view(in_ + at_, piece), buffers_.out);
@@ -327,6 +337,7 @@ class Conversion {
   Buffers& buffers_;
   BackgroundWriter& writer_;
   InputText input_;
+  const bool canPause_;  // reading input_ can wait for a writer
   char* const in_;
   std::size_t size_ = 0;               // bytes in in_
   std::size_t at_ = 0;                 // the next byte of in_ to use

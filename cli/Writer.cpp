@@ -24,10 +24,10 @@ void BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-void BackgroundWriter::Write(std::string& buffer) {
+void BackgroundWriter::Write(TextBuffer<char>& buffer, std::size_t size) {
   if (inTurn_) {
-    Put(buffer);
-    buffer.clear();
+    Put(std::string_view(buffer).substr(0, size));
+    buffer.erase_front(size);
     return;
   }
   {
@@ -35,6 +35,8 @@ void BackgroundWriter::Write(std::string& buffer) {
     WaitIdle(lock);
     pending_.swap(buffer);
     buffer.clear();
+    buffer.append(pending_.data() + size, pending_.data() + pending_.size());
+    pending_.resize(size);
     busy_ = true;
   }
   changed_.notify_all();
@@ -45,7 +47,7 @@ void BackgroundWriter::Finish() {
   WaitIdle(lock);
 }
 
-void BackgroundWriter::PutAtEachNul(std::optional<std::string> text) {
+void BackgroundWriter::PutAtEachNul(std::optional<TextBuffer<char>> text) {
   std::unique_lock lock(mutex_);
   WaitIdle(lock);
   nulStandsFor_ = std::move(text);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Files.h"
+#include "TextBuffer.h"
 
 namespace quelvaro::cli {
 
@@ -24,10 +25,12 @@ class BackgroundWriter {
   // Waits for the write under way, if any.
   ~BackgroundWriter();
 
-  // Hands `buffer` over to be written and gives back an empty one (the one
-  // written before, with its storage). Waits while the write before is under
-  // way, and throws its failure, if it failed.
-  void Write(std::string& buffer);
+  // Hands the first `size` units of `buffer` over to be written; the rest
+  // stays in `buffer`, moved to its start (into the storage of the buffer
+  // written before, when there is a thread). Waits while the write before is
+  // under way, and throws its failure, if it failed.
+  void Write(TextBuffer<char>& buffer, std::size_t size);
+  void Write(TextBuffer<char>& buffer) { Write(buffer, buffer.size()); }
 
   // Waits until everything handed over is written; throws a failure.
   void Finish();
@@ -35,7 +38,7 @@ class BackgroundWriter {
   // Waits until everything handed over is written; from then on each NUL of
   // the output stands for `text`, which is written in its place, or is a NUL
   // again when `text` is nullopt.
-  void PutAtEachNul(std::optional<std::string> text);
+  void PutAtEachNul(std::optional<TextBuffer<char>> text);
 
  private:
   void WaitIdle(std::unique_lock<std::mutex>& lock);
@@ -45,8 +48,8 @@ class BackgroundWriter {
   Output& output_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::string pending_;
-  std::optional<std::string> nulStandsFor_;
+  TextBuffer<char> pending_;
+  std::optional<TextBuffer<char>> nulStandsFor_;
   const bool inTurn_;  // no thread: each write is done at once
   bool busy_ = false;
   bool stop_ = false;

@@ -38,4 +38,16 @@ Interleaved<char16_t> InterleaveLines(const char16_t* first, const char16_t* las
   return InterleaveLinesScalar(first, last, heading, headingSize, lfBreaks, out, limit);
 }
 
+InterleavedRecords InterleaveRecords(const char* first, const char* last, char delimiter,
+                                     const char* heading, std::size_t headingSize, bool lfBreaks,
+                                     char* out, const char* limit) {
+  if (kernels::HasAvx2())
+    return kernels::InterleaveRecordsAvx2(first, last, delimiter, heading, headingSize, lfBreaks,
+                                          out, limit);
+  if (kernels::HasSse2())
+    return kernels::InterleaveRecordsSse2(first, last, delimiter, heading, headingSize, lfBreaks,
+                                          out, limit);
+  return {first, out, 0, 0};
+}
+
 }  // namespace quelvaro

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quelvaro {
 
-// The copies go a register at a time and may write up to this many units
-// past the end of what they copy: the output needs that much room beyond.
-constexpr std::size_t kCopyOverrun = 32;
+// The copies go a register, or two, at a time and may write up to this many
+// units past the end of what they copy: the output needs that much room
+// beyond.
+constexpr std::size_t kCopyOverrun = 64;
 
 // Heading copies are made of whole registers: a heading and its break go
 // into a buffer of a multiple of this many bytes, padded after its end.
@@ -34,5 +36,27 @@ Interleaved<char> InterleaveLines(const char* first, const char* last, const cha
 Interleaved<char16_t> InterleaveLines(const char16_t* first, const char16_t* last,
                                       const char16_t* heading, std::size_t headingSize,
                                       bool lfBreaks, char16_t* out, const char16_t* limit);
+
+// Where InterleaveRecords stopped: in the source, at the start of a record;
+// in the output, after what it wrote; how many records it wrote, and how
+// many line breaks they hold inside their quotes (CR, LF and CR LF one each).
+struct InterleavedRecords {
+  const char* from;
+  char* to;
+  std::size_t records;
+  std::uint64_t innerBreaks;
+};
+
+// As InterleaveLines, for the records of bytes as RecordScanner reads them
+// (Records.h), starting at the start of a record, where every byte is whole
+// (no double-byte encoding whose second bytes can be the delimiter): the
+// heading, the record and a break for each. It takes the records of 64 bytes
+// at a time while every quote outside quotes opens a field, and stops at the
+// start of a record that holds another (an ordinary character then), a NUL,
+// or may end in the last 64 bytes; the rest is for RecordScanner. Where the
+// processor has no vector registers it takes none.
+InterleavedRecords InterleaveRecords(const char* first, const char* last, char delimiter,
+                                     const char* heading, std::size_t headingSize, bool lfBreaks,
+                                     char* out, const char* limit);
 
 }  // namespace quelvaro

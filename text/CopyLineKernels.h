@@ -3,7 +3,9 @@
 // over the lines, the scalar copy, and the kernels InterleaveLines can choose.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "CopyLine.h"
@@ -53,6 +55,162 @@ inline __attribute__((always_inline)) Interleaved<CharT> InterleaveLinesWith(
   return {p, out, lines};
 }
 
+// Where 64 bytes hold a CR, an LF and a NUL, one bit per byte each.
+struct LineEndBits {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t nul;
+};
+
+// InterleaveLinesWith for bytes, with the line ends of 64 bytes at a time
+// found as bits before any line among them is copied: where a line ends is
+// known without waiting for the copy of the one before, and a line of up to
+// 64 bytes is copied by `copy64` in one step. What is left at the end, and
+// from 64 bytes that hold a NUL on, goes line by line with `copy`.
+template <LineEndBits (*Bits)(const char* from), void (*Copy64)(const char* from, char* to),
+          class Heading>
+inline __attribute__((always_inline)) Interleaved<char> InterleaveLinesByBits(
+    const char* p, const char* last, const char* heading, std::size_t headingSize, bool lfBreaks,
+    char* out, const char* limit, CopyLine<char> copy) {
+  const std::size_t room = headingSize + 2 + kCopyOverrun;
+  const std::size_t breakSize = lfBreaks ? 1 : 2;
+  const char breakStart = lfBreaks ? '\n' : '\r';
+  const Heading blocks(heading, headingSize);
+  std::size_t lines = 0;
+  const char* start = p;       // of the next line
+  std::uint64_t crBefore = 0;  // the byte before the window is a CR: bit 0
+  for (const char* window = p; last - window >= 64; window += 64) {
+    const LineEndBits bits = Bits(window);
+    if (bits.nul != 0) break;
+    // An LF just after a CR belongs to it; a CR then ends a line alone.
+    const std::uint64_t pairedLf = bits.lf & (bits.cr << 1 | crBefore);
+    const std::uint64_t lfNext =
+        bits.lf >> 1 | std::uint64_t{last - window > 64 && window[64] == '\n'} << 63;
+    const std::uint64_t pairs = bits.cr & lfNext;  // a CR whose LF follows
+    crBefore = bits.cr >> 63;
+    for (std::uint64_t ends = (bits.cr | bits.lf) & ~pairedLf; ends != 0; ends &= ends - 1) {
+      const auto free = static_cast<std::size_t>(limit - out);
+      if (free < room || free - room < static_cast<std::size_t>(last - start))
+        return {start, out, lines};
+      blocks.Put(out);
+      out += headingSize;
+      const int at = std::countr_zero(ends);
+      const auto length = static_cast<std::size_t>(window + at - start);
+      if (length <= 64 && last - start >= 64)
+        Copy64(start, out);
+      else
+        std::memcpy(out, start, length);
+      out += length;
+      out[0] = breakStart;
+      out[1] = '\n';
+      out += breakSize;
+      ++lines;
+      start = window + at + 1 + ((pairs >> at) & 1);
+    }
+  }
+  const Interleaved<char> rest =
+      InterleaveLinesWith(start, last, heading, headingSize, lfBreaks, out, limit, copy);
+  return {rest.from, rest.to, lines + rest.lines};
+}
+
+// Where 64 bytes hold each of the units a record's end depends on, one bit
+// per byte each.
+struct RecordBits {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t nul;
+  std::uint64_t quote;
+  std::uint64_t delimiter;
+};
+
+// Each bit set from the first set bit of `bits` to the next, and so on: bit i
+// is the parity of the set bits up to it.
+inline std::uint64_t PrefixXor(std::uint64_t bits) {
+  for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+  return bits;
+}
+
+// The bits below the `count`th.
+inline std::uint64_t BitsBelow(std::size_t count) {
+  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+// InterleaveRecords with the bits of 64 bytes at a time from `bits`. Taken
+// as if every quote opened or closed quotes, the bits tell at once which
+// bytes are inside quotes (the parity of the quotes up to them), and so
+// where each record ends; that reading is the scanner's wherever every quote
+// that opens stands at a field's start or just after a quote that closed
+// ("" inside quotes). The first quote that does not, or a NUL, ends it.
+template <RecordBits (*Bits)(const char* from, char delimiter),
+          void (*Copy64)(const char* from, char* to), class Heading>
+inline __attribute__((always_inline)) InterleavedRecords InterleaveRecordsByBits(
+    const char* p, const char* last, char delimiter, const char* heading, std::size_t headingSize,
+    bool lfBreaks, char* out, const char* limit) {
+  const std::size_t room = headingSize + 2 + kCopyOverrun;
+  const std::size_t breakSize = lfBreaks ? 1 : 2;
+  const char breakStart = lfBreaks ? '\n' : '\r';
+  const Heading blocks(heading, headingSize);
+  InterleavedRecords done = {p, out, 0, 0};
+  const char* start = p;        // of the next record
+  std::uint64_t innerSince = 0;  // breaks inside quotes from start to the window
+  // What the byte before the window was: bit 0 each.
+  std::uint64_t crBefore = 0;
+  std::uint64_t insideBefore = 0;  // inside quotes
+  std::uint64_t closedBefore = 0;  // a quote that closed quotes
+  std::uint64_t fieldEndBefore = 1;  // a delimiter or a break, or the start
+  for (const char* window = p; last - window >= 64; window += 64) {
+    const RecordBits bits = Bits(window, delimiter);
+    const std::uint64_t inside = PrefixXor(bits.quote) ^ (0 - insideBefore);
+    const std::uint64_t insideAfore = inside << 1 | insideBefore;
+    const std::uint64_t opens = bits.quote & inside & ~insideAfore;
+    const std::uint64_t closes = bits.quote & ~inside & insideAfore;
+    const std::uint64_t fieldStarts = (bits.delimiter | bits.cr | bits.lf) << 1 | fieldEndBefore;
+    const std::uint64_t stray = (opens & ~(fieldStarts | closes << 1 | closedBefore)) | bits.nul;
+    const std::uint64_t pairedLf = bits.lf & (bits.cr << 1 | crBefore);
+    const std::uint64_t lfNext =
+        bits.lf >> 1 | std::uint64_t{last - window > 64 && window[64] == '\n'} << 63;
+    const std::uint64_t pairs = bits.cr & lfNext;  // a CR whose LF follows
+    const std::uint64_t breaks = (bits.cr | bits.lf) & ~pairedLf;
+    const std::uint64_t inner = breaks & inside;
+    std::uint64_t ends = breaks & ~inside;
+    if (stray != 0) ends &= BitsBelow(static_cast<std::size_t>(std::countr_zero(stray)));
+    // Where the next record starts in the window (0 when before it): the
+    // breaks before that are counted already.
+    std::size_t from = start > window ? static_cast<std::size_t>(start - window) : 0;
+    for (; ends != 0; ends &= ends - 1) {
+      const auto free = static_cast<std::size_t>(limit - out);
+      if (free < room || free - room < static_cast<std::size_t>(last - start)) return done;
+      blocks.Put(out);
+      out += headingSize;
+      const int at = std::countr_zero(ends);
+      const auto length = static_cast<std::size_t>(window + at - start);
+      if (length <= 64 && last - start >= 64)
+        Copy64(start, out);
+      else
+        std::memcpy(out, start, length);
+      out += length;
+      out[0] = breakStart;
+      out[1] = '\n';
+      out += breakSize;
+      const std::uint64_t innerBreaks =
+          innerSince + static_cast<std::uint64_t>(
+                           std::popcount(inner & BitsBelow(static_cast<std::size_t>(at)) &
+                                         ~BitsBelow(from)));
+      start = window + at + 1 + ((pairs >> at) & 1);
+      from = static_cast<std::size_t>(start - window);
+      innerSince = 0;
+      done = {start, out, done.records + 1, done.innerBreaks + innerBreaks};
+    }
+    if (stray != 0) return done;
+    innerSince += static_cast<std::uint64_t>(std::popcount(inner & ~BitsBelow(from)));
+    crBefore = bits.cr >> 63;
+    insideBefore = inside >> 63;
+    closedBefore = closes >> 63;
+    fieldEndBefore = (bits.delimiter | bits.cr | bits.lf) >> 63;
+  }
+  return done;
+}
+
 // InterleaveLines with SSE2 copies. Only called when HasSse2().
 Interleaved<char> InterleaveLinesSse2(const char* first, const char* last, const char* heading,
                                       std::size_t headingSize, bool lfBreaks, char* out,
@@ -60,6 +218,16 @@ Interleaved<char> InterleaveLinesSse2(const char* first, const char* last, const
 Interleaved<char16_t> InterleaveLinesSse2(const char16_t* first, const char16_t* last,
                                           const char16_t* heading, std::size_t headingSize,
                                           bool lfBreaks, char16_t* out, const char16_t* limit);
+
+// InterleaveRecords with SSE2 registers. Only called when HasSse2().
+InterleavedRecords InterleaveRecordsSse2(const char* first, const char* last, char delimiter,
+                                         const char* heading, std::size_t headingSize,
+                                         bool lfBreaks, char* out, const char* limit);
+
+// InterleaveRecords with AVX2 registers. Only called when HasAvx2().
+InterleavedRecords InterleaveRecordsAvx2(const char* first, const char* last, char delimiter,
+                                         const char* heading, std::size_t headingSize,
+                                         bool lfBreaks, char* out, const char* limit);
 
 // InterleaveLines with AVX2 copies. Only called when HasAvx2().
 Interleaved<char> InterleaveLinesAvx2(const char* first, const char* last, const char* heading,

@@ -26,4 +26,18 @@ Interleaved<char> InterleaveLinesAvx2(const char* first, const char* last, const
                              CopyLineScalar<char>);
 }
 
+InterleavedRecords InterleaveRecordsSse2(const char* first, const char* /*last*/,
+                                         char /*delimiter*/, const char* /*heading*/,
+                                         std::size_t /*headingSize*/, bool /*lfBreaks*/,
+                                         char* out, const char* /*limit*/) {
+  return {first, out, 0, 0};
+}
+
+InterleavedRecords InterleaveRecordsAvx2(const char* first, const char* last, char delimiter,
+                                         const char* heading, std::size_t headingSize,
+                                         bool lfBreaks, char* out, const char* limit) {
+  return InterleaveRecordsSse2(first, last, delimiter, heading, headingSize, lfBreaks, out,
+                               limit);
+}
+
 }  // namespace quelvaro::kernels

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "CopyLine.h"
 
@@ -117,16 +118,13 @@ const CharT* AfterLastBreak(const CharT* first, const CharT* last) {
 // The whole lines at the start of [first, end) in one go, copied as they are
 // looked at; returns where they end. A line that a NUL cuts is left alone.
 template <class CharT>
+template <class Out>
 const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const CharT* end,
-                                                     Text<CharT>& out) {
+                                                     Out& out) {
   const CharT* const last = AfterLastBreak(first, end);
   if (last == first) return first;
   EndHeading();
-  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
-  if (headingBlocks_.empty()) {
-    headingBlocks_ = heading_;
-    headingBlocks_.resize((heading_.size() + kBlock - 1) / kBlock * kBlock);
-  }
+  const CharT* const blocks = HeadingBlocks();
   const std::size_t headingSize = heading_.size();
   const CharT* p = first;
   std::size_t size = out.size();
@@ -138,7 +136,7 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
     // about twice the rest mostly does in one go.
     if (out.size() < need) out.resize(CheckedSize(1, need, rest));
     const Interleaved<CharT> done =
-        InterleaveLines(p, last, headingBlocks_.data(), headingSize, layout_.lfBreaks,
+        InterleaveLines(p, last, blocks, headingSize, layout_.lfBreaks,
                         out.data() + size, out.data() + out.size());
     size = static_cast<std::size_t>(done.to - out.data());
     p = done.from;
@@ -160,22 +158,70 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
   return p;
 }
 
+// The whole heading, with its break, padded to whole blocks for the copies.
+template <class CharT>
+const CharT* InterleaveStream<CharT>::HeadingBlocks() {
+  constexpr std::size_t kBlock = kHeadingBlockBytes / sizeof(CharT);
+  if (headingBlocks_.empty()) {
+    headingBlocks_ = heading_;
+    headingBlocks_.resize((heading_.size() + kBlock - 1) / kBlock * kBlock);
+  }
+  return headingBlocks_.data();
+}
+
+// The whole records at the start of [p, end) that InterleaveRecords takes,
+// each with its heading and break, counted in `rows`; returns where they end.
+template <class CharT>
+template <class Out>
+const CharT* InterleaveStream<CharT>::FeedRecordsByBits(const CharT* p, const CharT* end,
+                                                        Out& out, std::uint64_t& rows) {
+  if constexpr (std::is_same_v<CharT, char>) {
+    if (!records_->UnitsStandAlone()) return p;
+    const CharT* const blocks = HeadingBlocks();
+    const std::size_t headingSize = heading_.size();
+    std::size_t size = out.size();
+    for (;;) {
+      const auto rest = static_cast<std::size_t>(end - p);
+      const std::size_t need = CheckedSize(1, size, headingSize + 2 + kCopyOverrun + rest);
+      if (out.size() < need) out.resize(CheckedSize(1, need, rest));
+      const InterleavedRecords done =
+          InterleaveRecords(p, end, *layout_.recordDelimiter, blocks, headingSize,
+                            layout_.lfBreaks, out.data() + size, out.data() + out.size());
+      size = static_cast<std::size_t>(done.to - out.data());
+      records_->SkipRecords(done.records, done.innerBreaks);
+      rows += done.records;
+      if (done.from == p) break;
+      p = done.from;
+      afterCR_ = p == end && p[-1] == kCR<CharT>;
+    }
+    out.resize(size);
+  }
+  return p;
+}
+
 // The whole records at the start of [p, end), each with its heading and
 // break; returns where they end. A record that goes on past the piece, or
 // holds a NUL, is left to the caller, and the scanner as it was before it.
 template <class CharT>
-const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const CharT* end,
-                                                       Text<CharT>& out) {
+template <class Out>
+const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const CharT* end, Out& out) {
   EndHeading();
   std::uint64_t rows = 0;
   while (p != end && *p != kNul<CharT>) {
+    p = FeedRecordsByBits(p, end, out, rows);
+    if (p == end || *p == kNul<CharT>) break;
     const RecordScanner<CharT> before = *records_;
     const CharT* const stop = records_->FindEnd(p, end);
     if (stop == end || *stop == kNul<CharT>) {
       *records_ = before;
       break;
     }
-    out.append(heading_).append(p, stop).append(lineBreak_);
+    // The heading, the record and a break, put in place at once.
+    const std::size_t at = out.size();
+    out.resize(CheckedSize(1, at + heading_.size() + lineBreak_.size(),
+                           static_cast<std::size_t>(stop - p)));
+    std::copy(lineBreak_.begin(), lineBreak_.end(),
+              std::copy(p, stop, std::copy(heading_.begin(), heading_.end(), out.data() + at)));
     ++rows;
     records_->EndRecord();
     p = stop + 1;
@@ -192,7 +238,8 @@ const CharT* InterleaveStream<CharT>::FeedWholeRecords(const CharT* p, const Cha
 }
 
 template <class CharT>
-bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
+template <class Out>
+bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Out& out) {
   wholeRowsEnd_.reset();
   if (nulOffset_) return false;
   const CharT* p = piece.data();
@@ -219,7 +266,7 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
     }
     if (!inLine_) BeginLine(out);
     const CharT* const stop = records_ ? records_->FindEnd(p, end) : FindBreakOrNul(p, end);
-    LineTarget(out).append(p, stop);
+    AppendToLine(p, stop, out);
     p = stop;
     if (p == end || *p == kNul<CharT>) continue;
     afterCR_ = *p == kCR<CharT>;
@@ -232,7 +279,8 @@ bool InterleaveStream<CharT>::Feed(TextView<CharT> piece, Text<CharT>& out) {
 }
 
 template <class CharT>
-void InterleaveStream<CharT>::Finish(Text<CharT>& out) {
+template <class Out>
+void InterleaveStream<CharT>::Finish(Out& out) {
   wholeRowsEnd_.reset();
   if (records_ && !nulOffset_ && records_->InQuotes()) unclosedQuoteLine_ = records_->RecordLine();
   if (inLine_) EndLine(out);
@@ -248,7 +296,8 @@ void InterleaveStream<CharT>::EndHeading() {
 }
 
 template <class CharT>
-void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
+template <class Out>
+void InterleaveStream<CharT>::BeginLine(Out& out) {
   inLine_ = true;
   if (headerLinesLeft_ > 0) {
     if (headerLinesRead_++ > 0) AppendBreak(heading_);
@@ -264,7 +313,8 @@ void InterleaveStream<CharT>::BeginLine(Text<CharT>& out) {
 }
 
 template <class CharT>
-void InterleaveStream<CharT>::EndLine(Text<CharT>& out) {
+template <class Out>
+void InterleaveStream<CharT>::EndLine(Out& out) {
   inLine_ = false;
   if (headerLinesLeft_ > 0) {
     --headerLinesLeft_;
@@ -278,5 +328,11 @@ template void InterleaveTitle(TextView<char>, TextView<char>, Text<char>&);
 template void InterleaveTitle(TextView<char16_t>, TextView<char16_t>, Text<char16_t>&);
 template class InterleaveStream<char>;
 template class InterleaveStream<char16_t>;
+template bool InterleaveStream<char>::Feed(TextView<char>, Text<char>&);
+template bool InterleaveStream<char>::Feed(TextView<char>, TextBuffer<char>&);
+template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, Text<char16_t>&);
+template void InterleaveStream<char>::Finish(Text<char>&);
+template void InterleaveStream<char>::Finish(TextBuffer<char>&);
+template void InterleaveStream<char16_t>::Finish(Text<char16_t>&);
 
 }  // namespace quelvaro

@@ -6,6 +6,7 @@
 
 #include "Lines.h"
 #include "Records.h"
+#include "TextBuffer.h"
 
 namespace quelvaro {
 
@@ -43,7 +44,8 @@ struct InterleaveLayout {
 // The interleaving fed a piece at a time. Memory does not grow with the source
 // or with the length of its lines: what a piece produces is appended to the
 // caller's buffer, which the caller empties as it likes. Breaks and NULs are
-// recognised across piece boundaries.
+// recognised across piece boundaries. The buffer is a Text, or a TextBuffer,
+// which saves filling the room the output is about to be written into.
 template <class CharT>
 class InterleaveStream {
  public:
@@ -51,10 +53,12 @@ class InterleaveStream {
 
   // Takes the next piece of the source and appends its output to `out`.
   // Returns false once the source has ended at a NUL; later pieces are ignored.
-  bool Feed(TextView<CharT> piece, Text<CharT>& out);
+  template <class Out>
+  bool Feed(TextView<CharT> piece, Out& out);
 
   // Ends the source: a last line without a break of its own gets one.
-  void Finish(Text<CharT>& out);
+  template <class Out>
+  void Finish(Out& out);
 
   // After Finish, when the source of records ended inside a quoted field: the
   // line its record began on (see RecordScanner::RecordLine).
@@ -87,13 +91,30 @@ class InterleaveStream {
   bool SimpleRows() const {
     return headerLinesLeft_ == 0 && layout_.every == 1 && !layout_.gapBetweenGroups;
   }
-  const CharT* FeedWholeLines(const CharT* first, const CharT* end, Text<CharT>& out);
-  const CharT* FeedWholeRecords(const CharT* p, const CharT* end, Text<CharT>& out);
+  template <class Out>
+  const CharT* FeedWholeLines(const CharT* first, const CharT* end, Out& out);
+  template <class Out>
+  const CharT* FeedWholeRecords(const CharT* p, const CharT* end, Out& out);
+  template <class Out>
+  const CharT* FeedRecordsByBits(const CharT* p, const CharT* end, Out& out, std::uint64_t& rows);
+  const CharT* HeadingBlocks();
   void EndHeading();
-  void BeginLine(Text<CharT>& out);
-  void EndLine(Text<CharT>& out);
-  Text<CharT>& LineTarget(Text<CharT>& out) { return headerLinesLeft_ > 0 ? heading_ : out; }
-  void AppendBreak(Text<CharT>& to) const { to.append(lineBreak_); }
+  template <class Out>
+  void BeginLine(Out& out);
+  template <class Out>
+  void EndLine(Out& out);
+  // Part of a line: to the heading while its lines are read, else to `out`.
+  template <class Out>
+  void AppendToLine(const CharT* first, const CharT* last, Out& out) {
+    if (headerLinesLeft_ > 0)
+      heading_.append(first, last);
+    else
+      out.append(first, last);
+  }
+  template <class Out>
+  void AppendBreak(Out& to) const {
+    to.append(lineBreak_);
+  }
 
   Text<CharT> heading_;        // with its break, once it is whole (headingEnded_)
   Text<CharT> headingBlocks_;  // the whole heading padded to whole registers
@@ -117,5 +138,11 @@ extern template void InterleaveTitle(TextView<char>, TextView<char>, Text<char>&
 extern template void InterleaveTitle(TextView<char16_t>, TextView<char16_t>, Text<char16_t>&);
 extern template class InterleaveStream<char>;
 extern template class InterleaveStream<char16_t>;
+extern template bool InterleaveStream<char>::Feed(TextView<char>, Text<char>&);
+extern template bool InterleaveStream<char>::Feed(TextView<char>, TextBuffer<char>&);
+extern template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, Text<char16_t>&);
+extern template void InterleaveStream<char>::Finish(Text<char>&);
+extern template void InterleaveStream<char>::Finish(TextBuffer<char>&);
+extern template void InterleaveStream<char16_t>::Finish(Text<char16_t>&);
 
 }  // namespace quelvaro

@@ -45,17 +45,33 @@ class RecordScanner {
   // (and counted as lines).
   const CharT* FindEnd(const CharT* p, const CharT* end);
 
-  // FindEnd with the search for the next CR, LF, NUL or quote given as Find,
-  // so that it is inlined: the processor's kernels (RecordsKernels.h) build
-  // FindEnd from this.
-  template <const CharT* (*Find)(const CharT* first, const CharT* last)>
-  const CharT* FindEndWith(const CharT* p, const CharT* end);
+  // FindEnd with the search for the next CR, LF, NUL or quote given as
+  // `find.Next(p, end)`, so that it is inlined: the processor's kernels
+  // (RecordsKernels.h) build FindEnd from this.
+  template <class Finder>
+  const CharT* FindEndWith(Finder& find, const CharT* p, const CharT* end);
 
   // The break FindEnd found has been taken: the next record begins.
   void EndRecord() {
     state_ = State::kFieldStart;
     startsInsideCharacter_ = false;
     recordLine_ = ++line_;
+  }
+
+  // Whether every code unit stands alone for these rules (no delimiter can be
+  // the second byte of a character), so that the records' ends can be found
+  // from where the units are alone (InterleaveRecords).
+  bool UnitsStandAlone() const { return characters_ == ByteCharacters::kSingle; }
+
+  // From the start of a record, `records` whole records were read another
+  // way, holding `innerBreaks` line breaks inside their quotes: the next
+  // record begins.
+  void SkipRecords(std::uint64_t records, std::uint64_t innerBreaks) {
+    if (records == 0) return;
+    state_ = State::kFieldStart;
+    startsInsideCharacter_ = false;
+    line_ += innerBreaks + records;
+    recordLine_ = line_;
   }
 
   // Whether the text so far ends inside a quoted field.

@@ -20,6 +20,13 @@ const CharT* FindBreakQuoteOrNulScalar(const CharT* first, const CharT* last) {
   return std::find_if(first, last, IsBreakQuoteOrNul<CharT>);
 }
 
+// A search for the next CR, LF, NUL or quote for RecordScanner::FindEndWith,
+// made of a function.
+template <class CharT, const CharT* (*Find)(const CharT* first, const CharT* last)>
+struct SearchBy {
+  const CharT* Next(const CharT* p, const CharT* end) const { return Find(p, end); }
+};
+
 // RecordScanner::FindEnd, with the fastest search the processor can run.
 const char* FindRecordEnd(RecordScanner<char>& scanner, const char* p, const char* end);
 const char16_t* FindRecordEnd(RecordScanner<char16_t>& scanner, const char16_t* p,
@@ -62,12 +69,12 @@ const CharT* RecordScanner<CharT>::PieceEnd(const CharT* first, const CharT* end
 }
 
 template <class CharT>
-template <const CharT* (*Find)(const CharT* first, const CharT* last)>
+template <class Finder>
 inline __attribute__((always_inline)) const CharT* RecordScanner<CharT>::FindEndWith(
-    const CharT* p, const CharT* end) {
+    Finder& find, const CharT* p, const CharT* end) {
   const CharT* const first = p;
   while (p != end) {
-    const CharT* const hit = state_ == State::kQuoteInQuoted ? p : Find(p, end);
+    const CharT* const hit = state_ == State::kQuoteInQuoted ? p : find.Next(p, end);
     switch (state_) {
       case State::kFieldStart:
       case State::kUnquoted:

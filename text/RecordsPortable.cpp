@@ -15,12 +15,14 @@ const char16_t* FindBreakQuoteOrNul(const char16_t* first, const char16_t* last)
 namespace kernels {
 
 const char* FindRecordEnd(RecordScanner<char>& scanner, const char* p, const char* end) {
-  return scanner.FindEndWith<FindBreakQuoteOrNulScalar<char>>(p, end);
+  SearchBy<char, FindBreakQuoteOrNulScalar<char>> search;
+  return scanner.FindEndWith(search, p, end);
 }
 
 const char16_t* FindRecordEnd(RecordScanner<char16_t>& scanner, const char16_t* p,
                               const char16_t* end) {
-  return scanner.FindEndWith<FindBreakQuoteOrNulScalar<char16_t>>(p, end);
+  SearchBy<char16_t, FindBreakQuoteOrNulScalar<char16_t>> search;
+  return scanner.FindEndWith(search, p, end);
 }
 
 }  // namespace kernels

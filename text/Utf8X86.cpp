@@ -1,4 +1,4 @@
-// The UTF-8 check on x86 processors, 16 or 32 bytes at a time, with table
+// The UTF-8 check on x86 processors, 16 bytes at a time or 64 (two AVX2 registers), with table
 // lookups by the halves of bytes (SSSE3, AVX2). Each byte is judged with the
 // one to three bytes before it: three lookups, by the high and low half of
 // the byte before and the high half of the byte itself, each give the faults
@@ -137,45 +137,68 @@ __attribute__((target("ssse3"))) const char* SkipUtf8Ssse3(const char* first, co
   return BackToCharacterStart(first, p);
 }
 
-__attribute__((target("avx2"))) const char* SkipUtf8Avx2(const char* first, const char* last) {
-  const __m256i byFirstHigh =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByFirstHigh)));
-  const __m256i byFirstLow =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByFirstLow)));
-  const __m256i bySecondHigh =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kBySecondHigh)));
-  const __m256i openAtEnd = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOpenAtEnd));
+namespace {
+
+// The three tables in both lanes of a register.
+struct Avx2Tables {
+  __m256i byFirstHigh;
+  __m256i byFirstLow;
+  __m256i bySecondHigh;
+};
+
+__attribute__((target("avx2"))) __m256i BroadcastAvx2(const unsigned char (&table)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+// The faults of a block of 32 bytes that follows `before`, when the two are
+// not both ASCII.
+__attribute__((target("avx2"), always_inline)) inline __m256i FaultsAvx2(const Avx2Tables& tables,
+                                                                         __m256i block,
+                                                                         __m256i before) {
   const __m256i lowHalf = _mm256_set1_epi8(0x0F);
+  // The byte alignment works within 128-bit lanes: each lane is joined with
+  // the 16 bytes before it.
+  const __m256i lanesBefore = _mm256_permute2x128_si256(before, block, 0x21);
+  const __m256i prev1 = _mm256_alignr_epi8(block, lanesBefore, 15);
+  const __m256i pairs = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(tables.byFirstHigh,
+                                           _mm256_and_si256(_mm256_srli_epi16(prev1, 4), lowHalf)),
+                       _mm256_shuffle_epi8(tables.byFirstLow, _mm256_and_si256(prev1, lowHalf))),
+      _mm256_shuffle_epi8(tables.bySecondHigh,
+                          _mm256_and_si256(_mm256_srli_epi16(block, 4), lowHalf)));
+  const __m256i third =
+      _mm256_subs_epu8(_mm256_alignr_epi8(block, lanesBefore, 14), _mm256_set1_epi8(0x60));
+  const __m256i fourth =
+      _mm256_subs_epu8(_mm256_alignr_epi8(block, lanesBefore, 13), _mm256_set1_epi8(0x70));
+  const __m256i mustContinue =
+      _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_xor_si256(mustContinue, pairs);
+}
+
+}  // namespace
+
+// Two blocks at a time, with one branch for both on whether they are ASCII
+// and one on their faults; what is left, and a pair that holds a fault, go
+// 16 bytes at a time.
+__attribute__((target("avx2"))) const char* SkipUtf8Avx2(const char* first, const char* last) {
+  const Avx2Tables tables = {BroadcastAvx2(kByFirstHigh), BroadcastAvx2(kByFirstLow),
+                             BroadcastAvx2(kBySecondHigh)};
+  const __m256i openAtEnd = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOpenAtEnd));
   const __m256i zero = _mm256_setzero_si256();
 
-  __m256i before = zero;
-  __m256i open = zero;
+  __m256i before = zero;  // the block before: nothing, as good as ASCII
+  __m256i open = zero;    // whether that block ended inside a character
   const char* p = first;
-  for (; last - p >= 32; p += 32) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  for (; last - p >= 64; p += 64) {
+    const __m256i block0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i block1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     __m256i faults = open;
-    if (_mm256_movemask_epi8(block) != 0) {
-      // The byte alignment works within 128-bit lanes: each lane is joined
-      // with the 16 bytes before it.
-      const __m256i lanesBefore = _mm256_permute2x128_si256(before, block, 0x21);
-      const __m256i prev1 = _mm256_alignr_epi8(block, lanesBefore, 15);
-      const __m256i pairs = _mm256_and_si256(
-          _mm256_and_si256(_mm256_shuffle_epi8(
-                               byFirstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), lowHalf)),
-                           _mm256_shuffle_epi8(byFirstLow, _mm256_and_si256(prev1, lowHalf))),
-          _mm256_shuffle_epi8(bySecondHigh,
-                              _mm256_and_si256(_mm256_srli_epi16(block, 4), lowHalf)));
-      const __m256i third =
-          _mm256_subs_epu8(_mm256_alignr_epi8(block, lanesBefore, 14), _mm256_set1_epi8(0x60));
-      const __m256i fourth =
-          _mm256_subs_epu8(_mm256_alignr_epi8(block, lanesBefore, 13), _mm256_set1_epi8(0x70));
-      const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth),
-                                                    _mm256_set1_epi8(static_cast<char>(0x80)));
-      faults = _mm256_xor_si256(mustContinue, pairs);
-    }
+    if (_mm256_movemask_epi8(_mm256_or_si256(block0, block1)) != 0)
+      faults =
+          _mm256_or_si256(FaultsAvx2(tables, block0, before), FaultsAvx2(tables, block1, block0));
     if (!_mm256_testz_si256(faults, faults)) break;
-    open = _mm256_subs_epu8(block, openAtEnd);
-    before = block;
+    open = _mm256_subs_epu8(block1, openAtEnd);
+    before = block1;
   }
   return SkipUtf8Ssse3(BackToCharacterStart(first, p), last);
 }

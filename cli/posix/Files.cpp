@@ -221,6 +221,11 @@ bool InputPauses(int fd, int milliseconds) {
   return got == 0;
 }
 
+bool CanPause(int fd) {
+  struct stat st = {};
+  return fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 // A terminal reads the bytes in its own locale's encoding.
 Output::Output(const Encoding& /*encoding*/) : fd_(STDOUT_FILENO), name_("standard output") {}
 

@@ -293,6 +293,11 @@ bool InputPauses(int fd, int milliseconds) {
   }
 }
 
+bool CanPause(int fd) {
+  const DWORD type = GetFileType(HandleOf(fd));
+  return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
 namespace {
 
 // Standard output's console, when it is one: the console reads bytes in its

@@ -16,20 +16,6 @@ peak() {
   cat peak
 }
 
-# least_peak NAME MAKE SIZE ARGS...: the least peak of three runs on the
-# input that `MAKE SIZE` writes. With both processors busy, a run now and then
-# peaks higher by half a long line again (seen once in several runs, never on
-# one processor or a quiet machine); the least of three is the program's own.
-least_peak() {
-  local name=$1 make=$2 size=$3 least= at try
-  shift 3
-  for try in 1 2 3; do
-    at=$("$make" "$size" | peak "$name" "$@")
-    ((${least:-$at} < at)) || least=$at
-  done
-  echo "$least"
-}
-
 row=$'张伟\tE0000001\t市场部\tShenzhen\t2020-01-01\t12345.67\r'
 rows() { yes "$row" | head -c "$1"; }
 one_line() { head -c "$1" /dev/zero | tr '\0' x; }
@@ -68,24 +54,33 @@ for shape in "${shapes[@]}"; do
   IFS='|' read -r name make small large arguments <<<"$shape"
   read -ra arguments <<<"$arguments"
   at_small=$("$make" "$small" | peak "$name" "${arguments[@]}")
-  at_large=$(least_peak "$name" "$make" "$large" "${arguments[@]}")
+  at_large=$("$make" "$large" | peak "$name" "${arguments[@]}")
   echo "$name: peak $at_small KiB for $small bytes, $at_large KiB for $large"
   ((at_large <= at_small + margin)) || fail "$name: peak memory grew from $at_small to $at_large KiB"
 done
 
-# A heading taken from an input's long first line is held once: peak memory
-# grows by about the line's length (a string's growth adds up to half again),
-# not by several times it.
+# A heading taken from an input's long first line is held once, also while
+# it grows, however the reads fall: peak memory grows by the line's length,
+# not by up to twice it. A pipe's first read can be short (a busy writer):
+# the line's first 24 KiB come alone, then the rest.
 long_first_line() {
   one_line "$1"
   printf '\na\nb\nc\n'
 }
+long_first_line_cut() {
+  one_line 24576
+  sleep 0.3
+  long_first_line $(($1 - 24576))
+}
 small=10000000
 large=100000000
-for records in "" --csv; do
-  name="-n 1 $records over a long first line"
-  at_small=$(long_first_line "$small" | peak "$name" -n 1 $records)
-  at_large=$(least_peak "$name" long_first_line "$large" -n 1 $records)
+# arguments | the input's maker | how it comes
+cases=("|long_first_line|" "--csv|long_first_line|" "|long_first_line_cut|, its first 24 KiB alone")
+for case in "${cases[@]}"; do
+  IFS='|' read -r records make comes <<<"$case"
+  name="-n 1 $records over a long first line$comes"
+  at_small=$("$make" "$small" | peak "$name" -n 1 $records)
+  at_large=$("$make" "$large" | peak "$name" -n 1 $records)
   echo "$name: peak $at_small KiB for $small bytes, $at_large KiB for $large"
   ((at_large - at_small <= heading_percent * (large - small) / 100 / 1024 + margin)) ||
     fail "$name: peak memory grew from $at_small to $at_large KiB"

@@ -15,17 +15,18 @@
 namespace quelvaro {
 
 // Feeds `source` in pieces of the given sizes, cycling through them, then
-// finishes the stream; returns all it wrote.
-inline std::string FeedInPieces(InterleaveStream<char>& stream, std::string_view source,
-                                const std::vector<std::size_t>& pieces) {
-  std::string out;
+// finishes the stream; returns all it wrote into a buffer of the type given.
+template <class Out = std::string>
+std::string FeedInPieces(InterleaveStream<char>& stream, std::string_view source,
+                         const std::vector<std::size_t>& pieces) {
+  Out out;
   for (std::size_t at = 0, i = 0; at < source.size(); ++i) {
     const std::size_t size = std::min(pieces[i % pieces.size()], source.size() - at);
     stream.Feed(source.substr(at, size), out);
     at += size;
   }
   stream.Finish(out);
-  return out;
+  return std::string(std::string_view(out));
 }
 
 // What a UTF-8 check fed `bytes` in pieces of `piece` bytes finds.

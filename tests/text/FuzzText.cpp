@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "FeedInPieces.h"
 #include "Interleave.h"
@@ -19,12 +20,12 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-template <class CharT>
+template <class CharT, class Out = Text<CharT>>
 Text<CharT> StreamInPieces(const Text<CharT>& source, const Text<CharT>& heading,
                            InterleaveLayout layout, std::size_t piece,
                            std::optional<std::uint64_t>* unclosed = nullptr) {
   InterleaveStream<CharT> stream(heading, layout);
-  Text<CharT> out;
+  Out out;
   bool going = true;
   for (std::size_t at = 0; at < source.size(); at += piece) {
     const bool fed = stream.Feed(std::basic_string_view<CharT>(source).substr(at, piece), out);
@@ -36,7 +37,17 @@ Text<CharT> StreamInPieces(const Text<CharT>& source, const Text<CharT>& heading
   Check(stream.NulOffset() ==
         (nul == Text<CharT>::npos ? std::nullopt : std::optional<std::uint64_t>(nul)));
   if (unclosed) *unclosed = stream.UnclosedQuoteLine();
-  return out;
+  return Text<CharT>(std::basic_string_view<CharT>(out));
+}
+
+// The stream into the buffer the command line uses, where there is one for
+// the code units, comes out as into a string.
+template <class CharT>
+void CheckBuffer(const Text<CharT>& source, const Text<CharT>& heading, InterleaveLayout layout,
+                 std::size_t piece, const Text<CharT>& expected) {
+  if constexpr (std::is_same_v<CharT, char>)
+    Check(StreamInPieces<CharT, quelvaro::TextBuffer<CharT>>(source, heading, layout, piece) ==
+          expected);
 }
 
 template <class CharT>
@@ -54,7 +65,9 @@ void CheckRules(const Text<CharT>& source, const Text<CharT>& insert, Interleave
   const Text<CharT> whole = quelvaro::InterleaveTitle<CharT>(source, insert);
   Check(whole == ref::InterleaveTitle(source, insert));
   Check(StreamInPieces(source, insert, {}, piece) == whole);
-  Check(StreamInPieces(source, insert, layout, piece) == ref::Interleave(source, insert, layout));
+  const Text<CharT> laidOut = ref::Interleave(source, insert, layout);
+  Check(StreamInPieces(source, insert, layout, piece) == laidOut);
+  CheckBuffer(source, insert, layout, piece, laidOut);
 }
 
 // Records: the scanner against the character-at-a-time reading, whole and
@@ -68,9 +81,10 @@ void CheckRecords(const Text<CharT>& source, const Text<CharT>& insert, Interlea
   const auto whole = quelvaro::SplitRecords<CharT>(source, delimiter);
   Check(whole.records == expected.records && whole.unclosedAt == expected.unclosedAt);
   std::optional<std::uint64_t> unclosed;
-  Check(StreamInPieces(source, insert, layout, piece, &unclosed) ==
-        ref::Interleave(source, insert, layout));
+  const Text<CharT> laidOut = ref::Interleave(source, insert, layout);
+  Check(StreamInPieces(source, insert, layout, piece, &unclosed) == laidOut);
   Check(unclosed == expected.unclosedAt);
+  CheckBuffer(source, insert, layout, piece, laidOut);
 }
 
 void CheckTally(const std::string& bytes) {

@@ -92,12 +92,15 @@ TEST(InterleaveTitleTest, KeepsEveryUtf16Unit) {
             u"\xD800H\r\n\xD83D\xDE00\t1\r\n\xD800H\r\n\xDC00\r\n\xD800H\r\n\x0D0A\r\n");
 }
 
-// Feeds the source in pieces of the given sizes, cycling through them.
+// Feeds the source in pieces of the given sizes, cycling through them, into
+// a string and into a TextBuffer, which must come out the same.
 std::string Stream(std::string_view source, std::string heading, std::vector<std::size_t> pieces,
                    InterleaveLayout layout = {}, std::optional<std::uint64_t>* nul = nullptr) {
-  InterleaveStream<char> stream(std::move(heading), layout);
+  InterleaveStream<char> stream(heading, layout);
   std::string out = FeedInPieces(stream, source, pieces);
   if (nul) *nul = stream.NulOffset();
+  InterleaveStream<char> again(std::move(heading), layout);
+  EXPECT_EQ(FeedInPieces<TextBuffer<char>>(again, source, pieces), out) << "into a TextBuffer";
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "Interleave.h"
 #include "Records.h"
 #include "Reference.h"
+#include "SpreadsheetText.h"
 
 namespace quelvaro {
 namespace {
@@ -76,12 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"姓名,\"备注\n第二行\"", "张三,“引号”"}},
         RecordCase{"a;\"b\nc\";d\ne", {"a;\"b\nc\";d", "e"}, std::nullopt, ';'}));
 
-// Feeds the text in pieces of the given sizes, cycling through them.
+// Feeds the text in pieces of the given sizes, cycling through them, into a
+// string and into a TextBuffer, which must come out the same.
 std::string Stream(std::string_view source, std::string heading, std::vector<std::size_t> pieces,
                    InterleaveLayout layout, std::optional<std::uint64_t>* unclosed = nullptr) {
-  InterleaveStream<char> stream(std::move(heading), layout);
+  InterleaveStream<char> stream(heading, layout);
   std::string out = FeedInPieces(stream, source, pieces);
   if (unclosed) *unclosed = stream.UnclosedQuoteLine();
+  InterleaveStream<char> again(std::move(heading), layout);
+  EXPECT_EQ(FeedInPieces<TextBuffer<char>>(again, source, pieces), out) << "into a TextBuffer";
   return out;
 }
 
@@ -101,6 +105,10 @@ TEST(RecordStreamTest, PutsTheHeadingBeforeEveryRecord) {
   EXPECT_EQ(Stream("\"Name\nfull\"\tPay\r\nann\t1\nbob\t\"2\n", "", {3}, header, &unclosed),
             "\"Name\nfull\"\tPay\nann\t1\n\"Name\nfull\"\tPay\nbob\t\"2\n\n");
   EXPECT_EQ(unclosed, 4u);
+  // A piece of whole 64 bytes that ends with the CR of a CR LF.
+  const std::string row(63, 'a');
+  EXPECT_EQ(Stream(row + "\r\n\"b\r\n\"\r\n", "H", {64}, Records()),
+            "H\r\n" + row + "\r\nH\r\n\"b\r\n\"\r\n");
 }
 
 TEST(RecordStreamTest, MatchesTheWholeTextCutAtEveryPosition) {
@@ -145,6 +153,29 @@ TEST(RecordStreamTest, MatchesThePlainReadingOnRandomInputs) {
     const auto whole = SplitRecords<char>(source, delimiter);
     ASSERT_EQ(whole.records, plain.records) << testing::PrintToString(source);
     ASSERT_EQ(whole.unclosedAt, plain.unclosedAt) << testing::PrintToString(source);
+  }
+}
+
+// Long texts, whose records the stream takes 64 bytes at a time where it
+// can, in pieces that cut them anywhere: with a heading of their own first
+// records, ending inside quotes or at a NUL.
+TEST(RecordStreamTest, MatchesThePlainReadingOnSpreadsheetTexts) {
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 60; ++round) {
+    const char delimiter = round % 3 == 2 ? '\t' : ',';
+    std::string source = SpreadsheetText(random, delimiter, round % 2 == 1, 3000);
+    if (round % 5 == 3) source += "a,\"open\r\nto the end";
+    if (round % 7 == 6) source[random() % source.size()] = '\0';
+    InterleaveLayout layout = Records(delimiter);
+    layout.headerLines = round % 4 == 1 ? 2 : 0;
+    layout.lfBreaks = round % 6 == 5;
+    const std::size_t piece = 1 + random() % 700;
+    const auto plain = reference::SplitRecords(source, delimiter);
+    std::optional<std::uint64_t> unclosed;
+    ASSERT_EQ(Stream(source, "H", {piece, 64 + piece % 3}, layout, &unclosed),
+              reference::Interleave(source, std::string("H"), layout))
+        << "round " << round << ", pieces of " << piece;
+    ASSERT_EQ(unclosed, plain.unclosedAt) << "round " << round;
   }
 }
 

@@ -57,14 +57,14 @@ const std::vector<std::string>& Cases() {
   return cases;
 }
 
-// Each sequence in ASCII and in CJK text at every offset of two registers,
-// so that it straddles every block boundary; with the text after it, and
+// Each sequence in ASCII and in CJK text at every offset of two AVX2
+// registers, so that it straddles every block boundary; with the text after it, and
 // with the end cutting the last filler character.
 std::vector<std::string> Placed() {
   std::vector<std::string> texts;
   for (const std::string& filler : {std::string("x"), std::string("\xE4\xB8\xAD")})
     for (const std::string& sequence : Cases())
-      for (std::size_t offset = 0; offset < 32; ++offset) {
+      for (std::size_t offset = 0; offset < 64; ++offset) {
         std::string text;
         while (text.size() < offset) text += filler;
         text += sequence;

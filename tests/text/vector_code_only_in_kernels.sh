@@ -15,8 +15,10 @@ failures=0
 kernels=(
   FindBreakOrNulSse2EPKc FindBreakOrNulSse2EPKDs TallyAvx2
   InterleaveLinesSse2EPKc InterleaveLinesSse2EPKDs InterleaveLinesAvx2EPKc
+  InterleaveRecordsSse2 InterleaveRecordsAvx2
   FindBreakQuoteOrNulSse2EPKc FindBreakQuoteOrNulSse2EPKDs
-  FindRecordEndSse2IcEE FindRecordEndSse2IDsEE SkipUtf8Ssse3 SkipUtf8Avx2
+  FindRecordEndSse2ERNS_13RecordScannerIcEE FindRecordEndSse2ERNS_13RecordScannerIDsEE
+  FindRecordEndAvx2 SkipUtf8Ssse3 SkipUtf8Avx2
   DecodeUtf16Ssse3
 )
 for kernel in "${kernels[@]}"; do
