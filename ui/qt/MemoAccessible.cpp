@@ -143,8 +143,13 @@ class MemoAccessible : public QAccessibleWidget,
                         static_cast<unsigned long>(PositionOf(endIndex)), PositionOf(startIndex));
   }
 
-  QString attributes(int offset, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = offset;
+  // The whole text is one run: every character has the box's one font and
+  // colour. Readers build the line they speak from the runs it holds (Orca
+  // cuts a line where its last run ends), and ask for the runs of a line or
+  // a selection one after the other, so one question covers any of them.
+  QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
   }
 

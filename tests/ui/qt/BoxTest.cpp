@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -741,6 +742,64 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(from, start);
     QCOMPARE(to - from, static_cast<int>(expected.toUcs4().size()));
     QCOMPARE(text->text(from, to), expected);
+  }
+
+  // The attribute runs: the whole text is one run, whatever the offset asked
+  // about. Orca speaks a line as the runs that hold it, from the first run
+  // at the line's start to the last one, cut to the line: every line comes
+  // out whole, and a line or a whole selection takes a single question.
+  void screenReadersReadAttributeRuns_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("line");
+    // 0: a𠮷b 😀c CR LF, 8: 7 CR LF, 11: CR LF, 13: 张三 TAB 8500 CR LF,
+    // 22: hello world
+    QTest::newRow("start of the text") << 0 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("emoji") << 4 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("last character of a line") << 5 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("line break") << 6 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("row of one character") << 8 << QStringLiteral("7");
+    QTest::newRow("empty row") << 11 << QString();
+    QTest::newRow("cells") << 15 << QStringLiteral("张三\t8500");
+    QTest::newRow("last line") << 30 << QStringLiteral("hello world");
+    QTest::newRow("end of the text") << 33 << QStringLiteral("hello world");
+  }
+
+  void screenReadersReadAttributeRuns() {
+    QFETCH(int, offset);
+    QFETCH(QString, line);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"a𠮷b 😀c\r\n7\r\n\r\n张三\t8500\r\nhello world");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    const int count = text->characterCount();
+    QCOMPARE(count, 33);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->attributes(offset, &start, &end), QString());
+    QCOMPARE(std::make_pair(start, end), std::make_pair(0, count));
+    // The line as Orca builds it from the runs, and the questions it takes.
+    int lineStart = 0;
+    int lineEnd = 0;
+    text->textAtOffset(offset, QAccessible::LineBoundary, &lineStart, &lineEnd);
+    QString spoken;
+    int questions = 0;
+    for (int at = lineStart; at < lineEnd; ++questions) {
+      text->attributes(at, &start, &end);
+      spoken += text->text(std::max(start, at), std::min(end, lineEnd));
+      at = std::max(end, at + 1);
+    }
+    while (spoken.endsWith(u'\n') || spoken.endsWith(u'\r')) spoken.chop(1);
+    QCOMPARE(spoken, line);
+    QVERIFY(questions <= 1);
+  }
+
+  void screenReadersReadAttributeRunsOfAnEmptyBox() {
+    TMemo& box = *Form().Memo2;
+    box.clear();
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->attributes(0, &start, &end), QString());
+    QCOMPARE(std::make_pair(start, end), std::make_pair(0, 0));
   }
 
   // What a listening screen reader hears as keys are typed after an emoji:
