@@ -233,8 +233,14 @@ class MemoAccessible : public QAccessibleWidget,
     if (start != toldSelectionStart || end != toldSelectionEnd) {
       toldSelectionStart = start;
       toldSelectionEnd = end;
-      QAccessibleTextSelectionEvent selected(&Box(), start, end);
-      Tell(selected);
+      // A box without the focus hides its selection, and a reader reads out
+      // every selection it is told of (Orca the whole of it, however long,
+      // as after Copy's select-all of a whole sheet). A reader learns the
+      // selection with the focus, as it does in any other box.
+      if (Box().hasFocus()) {
+        QAccessibleTextSelectionEvent selected(&Box(), start, end);
+        Tell(selected);
+      }
     }
   }
 

@@ -802,6 +802,43 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(std::make_pair(start, end), std::make_pair(0, 0));
   }
 
+  // A box without the focus hides its selection, and a reader is not told of
+  // it: Copy's select-all in the result box is not read out. In the box
+  // with the focus, every change of the selection is told.
+  void screenReadersHearTheSelectionOfTheFocusedBox() {
+    static std::vector<std::pair<QObject*, std::pair<int, int>>> selections;
+    static std::vector<QObject*> carets;
+    TMemo& result = *Form().Memo3;
+    result.SetText(u"Head\r\nrow 1\r\nHead\r\nrow 2\r\n");
+    Focus(Form().Memo1);
+    selections.clear();
+    carets.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto* selected = static_cast<QAccessibleTextSelectionEvent*>(event);
+        selections.push_back(
+            {event->object(), {selected->selectionStart(), selected->selectionEnd()}});
+      } else if (event->type() == QAccessible::TextCaretMoved) {
+        carets.push_back(event->object());
+      }
+    });
+    Click(Form().Button4);
+    QCoreApplication::processEvents();
+    const auto selectionsAfterCopy = selections;
+    const bool caretToldAfterCopy =
+        std::find(carets.begin(), carets.end(), &result) != carets.end();
+    Focus(&result);
+    Send(result, QsciScintillaBase::SCI_DOCUMENTSTART);
+    QTest::keyClick(&result, Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    ListenAsScreenReader(nullptr);
+    QVERIFY(selectionsAfterCopy.empty());
+    QVERIFY(caretToldAfterCopy);
+    QVERIFY(!selections.empty());
+    QCOMPARE(selections.back().first, &result);
+    QCOMPARE(selections.back().second, std::make_pair(0, 4));
+  }
+
   // What a listening screen reader hears as keys are typed after an emoji:
   // each insertion where it went, counted in characters, then the caret's
   // new place; and a removal with the text it took.
