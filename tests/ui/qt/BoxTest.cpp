@@ -839,6 +839,63 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(selections.back().second, std::make_pair(0, 4));
   }
 
+  // A paste of megabytes is told to a listening reader as insertions of at
+  // most a megabyte each, of whole rows, one after the other; a paste over
+  // it as removals of the same pieces, each from the same place. Put
+  // together they are the text, at the places of its characters.
+  void screenReadersHearABigPasteInPieces() {
+    struct Heard {
+      QAccessible::Event type;
+      int offset;
+      QString text;
+    };
+    static std::vector<Heard> heard;
+    std::u16string rows;
+    for (int row = 0; rows.size() < (3u << 20); ++row)
+      rows.append(ToU16(QStringLiteral("第%1行\t😀 salary 8500\r\n").arg(row)));
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"x");
+    heard.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextInserted) {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        heard.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
+      } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        heard.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
+      }
+    });
+    for (const std::u16string& pasted : {rows, u"y"s}) {
+      SetClipboardText(pasted);
+      Click(Form().Button1);
+      QCoreApplication::processEvents();
+    }
+    ListenAsScreenReader(nullptr);
+    QString inserted;
+    QString removed;
+    int insertions = 0;
+    int removals = 0;
+    for (const Heard& piece : heard) {
+      QVERIFY(piece.text.toUtf8().size() <= (1 << 20));
+      if (piece.type == QAccessible::TextInserted && piece.text != QStringLiteral("y")) {
+        QCOMPARE(piece.offset, static_cast<int>(inserted.toUcs4().size()));
+        inserted += piece.text;
+        ++insertions;
+      } else if (piece.type == QAccessible::TextRemoved && piece.text != QStringLiteral("x")) {
+        QCOMPARE(piece.offset, 0);
+        removed += piece.text;
+        ++removals;
+      }
+    }
+    QVERIFY(insertions > 2);
+    QCOMPARE(removals, insertions);
+    COMPARE_TEXT(ToU16(inserted), rows);
+    COMPARE_TEXT(ToU16(removed), rows);
+    for (const Heard& piece : heard)
+      QVERIFY2(piece.text.endsWith(u'\n') || piece.text.size() == 1,
+               qPrintable(piece.text.right(20)));
+  }
+
   // What a listening screen reader hears as keys are typed after an emoji:
   // each insertion where it went, counted in characters, then the caret's
   // new place; and a removal with the text it took.
