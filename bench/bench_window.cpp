@@ -1,12 +1,22 @@
-// How long the window takes over its commands on a whole sheet of rows, on the
-// offscreen platform, side by side with Qt's QPlainTextEdit doing the same.
+// How long the window takes over its commands on a whole sheet of rows, side
+// by side with Qt's QPlainTextEdit doing the same, and against the least the
+// commands could take.
+//
+// It runs on an X server of its own (Xvfb) when it can start one, as the
+// window does on a Linux desktop, with xclip as the other program on the
+// clipboard; with QT_QPA_PLATFORM set, on that platform (offscreen: the
+// application's own clipboard), without the clipboard's floors.
 //
 // On 200,000 rows: Paste into the source box, Process and Copy, each in the
 // window (/window) and in three QPlainTextEdit boxes of the same size and font
 // (/QPlainTextEdit). BM_SetResultText merely puts Process's result into the
 // result box, the least any way of showing the result can cost. On 1,048,576
 // rows, the most a spreadsheet holds, the three commands once each, with the
-// program's peak memory so far (peak_MiB) next to the size of the text. Last,
+// program's peak memory so far (peak_MiB) next to the size of the text, each
+// against its floor: Paste against xclip reading the same rows from another
+// xclip, Process against the result box merely taking its result, Copy (until
+// the window is idle, and with xclip reading the result back) against xclip
+// reading the same result from another xclip. Last,
 // the processor time the idle window takes with the caret blinking in a line
 // of 1 MB (cpu_per_wall, a share of one core), and a keystroke in that line
 // and in a line of 1 MB of spreadsheet cells.
@@ -18,6 +28,8 @@
 // the same in a box of ten rows.
 //
 // The ratios the goals are set in go to standard error after the run:
+// Paste, Process and Copy of a whole sheet together at most 2x the two
+// transfers of the clipboard; on 200,000 rows,
 // Paste, Process and Copy at least 10x faster than QPlainTextEdit, Process
 // within 1.3x of BM_SetResultText; each editing step with its own time
 // beside its ratio (goals: at most 50 ms, 100 ms for a key in the long line);
@@ -31,10 +43,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -42,12 +56,14 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Application.h"
 #include "Interleave.h"
 #include "Memo.h"
 #include "MemoAccessible.h"
 #include "Unit1.h"
+#include "XClipboard.h"
 
 namespace {
 
@@ -297,6 +313,13 @@ void BM_Copy_QPlainTextEdit(benchmark::State& state) {
 }
 
 // --- a whole sheet --------------------------------------------------------
+//
+// Paste, Process and Copy of a whole sheet, each against its floor in the
+// same run: for Paste and Copy, the X clipboard carrying the same bytes from
+// one xclip to another; for Process, the result box merely taking the same
+// text. Copy is timed until the window is idle, and with its result read back
+// by xclip as well. Without an X clipboard (another platform chosen), the
+// text goes through the application's own clipboard, without those floors.
 
 Window& SheetWindow() {
   static Window* window = new Window;
@@ -308,29 +331,119 @@ void SheetCounters(benchmark::State& state) {
   state.counters["peak_MiB"] = PeakMiB();
 }
 
-void BM_Sheet_1_Paste(benchmark::State& state) {
-  TForm1& form = SheetWindow().form;
-  SetClipboard(Rows(kSheetRows));
-  Measure(state, "sheet paste", [&] { form.Button1Click(form.Button1); });
-  if (form.Memo1->lines() != kSheetRows + 1) state.SkipWithError("wrong paste");
-  QGuiApplication::clipboard()->setText(ToQString(kHeading));
-  form.Button2Click(form.Button2);
-  SheetCounters(state);
+// A file of the benchmark's own holding the bytes, for xclip to offer.
+QString SheetFile(const QString& name, const QByteArray& bytes = {}) {
+  static QTemporaryDir folder;
+  const QString path = folder.filePath(name);
+  if (!bytes.isEmpty()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  }
+  return path;
 }
 
+// The wall and processor seconds of the step and the events it leaves.
+template <class Step>
+std::pair<double, double> TimeOnce(Step&& step) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
+  step();
+  Settle();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          CpuSeconds() - cpuStart};
+}
+
+// xclip reading the clipboard whole into a file, held by another xclip,
+// before and after the step it is the floor of: the mean of the two.
+void MeasureTransfer(const std::string& key, double first) {
+  const double second =
+      quelvaro::bench::ReadClipboardWithXclip(SheetFile(QStringLiteral("transferred")));
+  if (first > 0 && second > 0) Seconds()[key] = (first + second) / 2;
+}
+
+void BM_Sheet_1_Paste(benchmark::State& state) {
+  TForm1& form = SheetWindow().form;
+  if (quelvaro::bench::OnXClipboard()) {
+    const quelvaro::bench::XclipOffer rows(
+        SheetFile(QStringLiteral("rows"), ToQString(Rows(kSheetRows)).toUtf8()));
+    if (!rows.Holds()) state.SkipWithError("xclip did not take the clipboard");
+    const double transfer =
+        quelvaro::bench::ReadClipboardWithXclip(SheetFile(QStringLiteral("transferred")));
+    Measure(state, "sheet paste", [&] { form.Button1Click(form.Button1); });
+    MeasureTransfer("sheet paste transfer", transfer);
+  } else {
+    SetClipboard(Rows(kSheetRows));
+    Measure(state, "sheet paste", [&] { form.Button1Click(form.Button1); });
+  }
+  if (form.Memo1->lines() != kSheetRows + 1) state.SkipWithError("wrong paste");
+  SheetCounters(state);
+  QGuiApplication::clipboard()->setText(ToQString(kHeading));
+  form.Button2Click(form.Button2);
+}
+
+// Empties the box without an undo step, as a new window has it.
+void Empty(TMemo& box) {
+  box.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+  box.clear();
+  box.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  box.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+  Settle();
+}
+
+// Process into the empty result box, and the box merely taking the same text
+// as one step to undo, twice each in turn: the means.
 void BM_Sheet_2_Process(benchmark::State& state) {
   TForm1& form = SheetWindow().form;
+  TMemo& box = *form.Memo3;
   Measure(state, "sheet process", [&] { form.Button3Click(form.Button3); });
-  if (form.Memo3->lines() != 2 * kSheetRows + 1) state.SkipWithError("wrong result");
+  if (box.lines() != 2 * kSheetRows + 1) state.SkipWithError("wrong result");
   SheetCounters(state);
+  const std::string result(box.HeldUtf8());
+  const auto setResult = [&] {
+    const TMemo::CommandStep step(box);
+    box.clear();
+    box.AppendUtf8(result);
+  };
+  Empty(box);
+  const auto set = TimeOnce(setResult);
+  Empty(box);
+  const auto process = TimeOnce([&] { form.Button3Click(form.Button3); });
+  Empty(box);
+  const auto setAgain = TimeOnce(setResult);
+  if (box.HeldUtf8() != result) state.SkipWithError("the result box took another text");
+  Seconds()["sheet process"] = (Seconds()["sheet process"] + process.first) / 2;
+  CpuSecondsOf()["sheet process"] = (CpuSecondsOf()["sheet process"] + process.second) / 2;
+  Seconds()["sheet set result"] = (set.first + setAgain.first) / 2;
+  CpuSecondsOf()["sheet set result"] = (set.second + setAgain.second) / 2;
+}
+
+std::size_t LinesIn(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<std::size_t>(file.readAll().count('\n'));
 }
 
 void BM_Sheet_3_Copy(benchmark::State& state) {
   TForm1& form = SheetWindow().form;
   Measure(state, "sheet copy", [&] { form.Button4Click(form.Button4); });
-  if (QGuiApplication::clipboard()->text().size() < 2 * kSheetRows) state.SkipWithError("no copy");
   SheetCounters(state);
-  QGuiApplication::clipboard()->clear();
+  if (!quelvaro::bench::OnXClipboard()) {
+    if (QGuiApplication::clipboard()->text().size() < 2 * kSheetRows)
+      state.SkipWithError("no copy");
+    QGuiApplication::clipboard()->clear();
+    return;
+  }
+  // Copy and xclip reading its result back, the read added to the time of Copy.
+  const QString copied = SheetFile(QStringLiteral("copied"));
+  const double read = quelvaro::bench::ReadClipboardWithXclip(copied);
+  state.counters["read_peak_MiB"] = PeakMiB();
+  if (read < 0 || LinesIn(copied) != 2 * kSheetRows)
+    state.SkipWithError("the copy read back wrong");
+  Seconds()["sheet copy and read"] = Seconds()["sheet copy"] + read;
+  const quelvaro::bench::XclipOffer result(copied);
+  if (!result.Holds()) state.SkipWithError("xclip did not take the clipboard");
+  MeasureTransfer("sheet copy transfer", quelvaro::bench::ReadClipboardWithXclip(
+                                             SheetFile(QStringLiteral("transferred"))));
 }
 
 // --- the caret in a line of 1 MB ------------------------------------------
@@ -708,15 +821,61 @@ void PrintQuestion(const char* what, const std::string& slow, const std::string&
                wall.at(slow) / wall.at(fast), ms, ms / mostMs, mostMs);
 }
 
+// A whole-sheet step against its floor, both in seconds of wall time (the
+// floors are other programs' and the X server's time as much as the window's).
+void PrintFloor(const char* what, const std::string& step, const std::string& floor,
+                const char* goal) {
+  const auto& wall = Seconds();
+  if (!wall.count(step) || !wall.count(floor) || wall.at(floor) <= 0) return;
+  std::fprintf(stderr, "%-52s %7.2fx  %7.3f s  %7.3f s  (%s)\n", what,
+               wall.at(step) / wall.at(floor), wall.at(step), wall.at(floor), goal);
+}
+
+void PrintSheet(const QString& noX) {
+  std::fprintf(stderr, "\nA whole sheet (%d rows), each step against its floor:\n", kSheetRows);
+  if (!quelvaro::bench::OnXClipboard()) {
+    std::fprintf(stderr, "(no X clipboard: %s; the clipboard's floors are left out)\n",
+                 qPrintable(noX.isEmpty() ? QStringLiteral("xclip is not installed") : noX));
+  }
+  std::fprintf(stderr, "%-52s %8s  %9s  %9s\n", "", "ratio", "step", "floor");
+  PrintFloor("Paste / xclip reading the rows from xclip", "sheet paste", "sheet paste transfer",
+             "no goal of its own");
+  PrintFloor("Process / the result box merely taking its result", "sheet process",
+             "sheet set result", "no goal of its own");
+  PrintFloor("Copy until idle / xclip reading the result", "sheet copy", "sheet copy transfer",
+             "no goal of its own");
+  PrintFloor("Copy and xclip reading it / xclip reading it", "sheet copy and read",
+             "sheet copy transfer", "no goal of its own");
+  auto& wall = Seconds();
+  if (wall.count("sheet paste transfer") && wall.count("sheet copy transfer")) {
+    wall["sheet steps"] = wall["sheet paste"] + wall["sheet process"] + wall["sheet copy"];
+    wall["sheet steps and read"] =
+        wall["sheet steps"] - wall["sheet copy"] + wall["sheet copy and read"];
+    wall["sheet transfers"] = wall["sheet paste transfer"] + wall["sheet copy transfer"];
+    PrintFloor("Paste, Process and Copy / the two transfers", "sheet steps", "sheet transfers",
+               "goal: at most 2");
+    PrintFloor("... with the result read back", "sheet steps and read", "sheet transfers",
+               "goal: at most 2");
+  }
+}
+
 }  // namespace
 
+// The X server the benchmark started, ended after the application.
+struct PrivateXServer {
+  QString absent = quelvaro::bench::StartPrivateXServer();
+  ~PrivateXServer() { quelvaro::bench::EndPrivateXServer(); }
+};
+
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const PrivateXServer x;
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   // Standard error, so that --benchmark_format=json stays JSON.
+  PrintSheet(x.absent);
   std::fprintf(stderr, "\n200,000 rows, the window against QPlainTextEdit:\n");
   std::fprintf(stderr, "%-36s %8s  %8s\n", "", "time", "cpu");
   PrintRatio("Paste: QPlainTextEdit / window", "paste/QPlainTextEdit", "paste/window",

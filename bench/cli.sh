@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Times quelvaro-cli on a large spreadsheet export against cat of a file as
-# large as its output, and against mawk and sed doing the same job; then
-# measures its peak memory on a 1 GiB input.
+# large as its output, and against mawk and sed doing the same job, and the
+# same rows in UTF-16 against them in UTF-8; then measures its peak memory on
+# a 1 GiB input.
 # Usage: bench/cli.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
 build=${1:-build/release}
 cli=$(realpath "$build/cli/quelvaro-cli")
 rows=${ROWS:-1000000}
 runs=${RUNS:-5}
-for tool in mawk sed /usr/bin/time; do
+for tool in mawk sed iconv /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "needs $tool (see tools/packages-test.txt)" >&2; exit 1; }
 done
 
@@ -98,7 +99,20 @@ t_csv=$(expected=$work/expected-csv best "--csv" "$cli" --csv -H "$csv_heading" 
 # plain mode does: the cost of reading records alone.
 t_tsv=$(best "--tsv" "$cli" --tsv -H "$heading" "$work/in.tsv")
 
+# UTF-16: the same rows as Excel saves them as "Unicode Text" (UTF-16LE with
+# a byte order mark), read into UTF-8 and written back.
+{
+  printf '\xff\xfe'
+  iconv -f UTF-8 -t UTF-16LE "$work/in.tsv"
+} >"$work/in-utf16.txt"
+{
+  printf '\xff\xfe'
+  iconv -f UTF-8 -t UTF-16LE "$work/expected"
+} >"$work/expected-utf16"
+t_utf16=$(expected=$work/expected-utf16 best "UTF-16" "$cli" -H "$heading" "$work/in-utf16.txt")
+
 printf '%-26s %8s s\n' quelvaro-cli "$(seconds "$t_cli")" \
+  "quelvaro-cli, UTF-16" "$(seconds "$t_utf16")" \
   "quelvaro-cli, in.csv" "$(seconds "$t_plain_csv")" "quelvaro-cli --csv, in.csv" "$(seconds "$t_csv")" \
   "quelvaro-cli --tsv" "$(seconds "$t_tsv")" \
   "quelvaro-cli on one core" "$(seconds "$t_one")" cat "$(seconds "$t_cat")" \
@@ -110,6 +124,7 @@ echo "on one core:         $(ratio "$t_one" "$t_cat_one")x   (goal: at most 1.2x
 echo "  against dd:         $(ratio "$t_one" "$t_dd_one")x   (a copy read in and written out)"
 echo "--csv / plain:       $(ratio "$t_csv" "$t_plain_csv")x   (goal: at most 1.3x)"
 echo "--tsv / plain:       $(ratio "$t_tsv" "$t_cli")x   (the same output; goal: at most 1.3x)"
+echo "UTF-16 / UTF-8:      $(ratio "$t_utf16" "$t_cli")x   (the same rows; goal: at most 2x)"
 echo "mawk / quelvaro-cli: $(ratio "$t_mawk" "$t_cli")x   (goal: at least 3x)"
 echo "sed / quelvaro-cli:  $(ratio "$t_sed" "$t_cli")x   (goal: at least 3x)"
 

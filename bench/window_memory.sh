@@ -3,7 +3,14 @@
 # go onto the X clipboard with xclip, and Paste, Process and Copy are clicked
 # with xdotool on a private X server. After each step, once the program is
 # idle again, it prints how long the step kept the program busy and the
-# program's peak memory so far (VmHWM), next to the size of the rows.
+# program's peak memory so far (VmHWM), next to the size of the rows. Last,
+# what Copy added before anyone read the result, what reading it added, and
+# the peak above the program's start against the text its boxes hold.
+# Goals: Copy adds nothing until read; a read adds at most one passing copy
+# of the result; the peak above the start is at most twice the text the
+# boxes hold (the rows and the result, each with its line breaks as the box
+# keeps them; the commands' undo steps hold the boxes' earlier text, none
+# here).
 # Needs xvfb, xclip and xdotool (tools/packages-test.txt).
 # Usage: bash bench/window_memory.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
@@ -67,15 +74,28 @@ start_xvfb 1280x1024x24
 program_pid=$!
 retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
 settle "$(cpu_ticks)" >/dev/null
-printf '%-8s %6s   peak memory %5s MiB\n' start "" "$(peak_mib)"
+start_peak=$(peak_mib)
+printf '%-8s %6s   peak memory %5s MiB\n' start "" "$start_peak"
 
 offer_sheet "$work/rows"
 step Paste 120 208 81 41
 offer_sheet "$work/heading"
 step Paste 440 208 81 41 >/dev/null
 step Process 40 360 57 41
+processed_peak=$(peak_mib)
 step Copy 40 440 57 41
+copied_peak=$(peak_mib)
 before=$(cpu_ticks)
 xclip -selection clipboard -o >"$work/copied"
 printf '%-8s %6s s of processor time, peak memory %5s MiB (%d lines read back)\n' read \
   "$(settle "$before")" "$(peak_mib)" "$(wc -l <"$work/copied")"
+
+# The result box holds the result with CR LF where the clipboard has LF.
+result_mib=$((($(stat -c %s "$work/copied") + $(wc -l <"$work/copied")) / 1048576))
+held_mib=$(($(stat -c %s "$work/rows") / 1048576 + result_mib))
+echo
+echo "Copy added $((copied_peak - processed_peak)) MiB before the result was read (goal: nothing)"
+echo "reading it added $(($(peak_mib) - copied_peak)) MiB; the result is $result_mib MiB (goal: at most one copy)"
+awk -v peak="$(($(peak_mib) - start_peak))" -v held="$held_mib" 'BEGIN {
+  printf "peak above the start: %d MiB, %.2fx the %d MiB the boxes hold (goal: at most 2x)\n",
+    peak, peak / held, held }'

@@ -8,7 +8,7 @@ namespace quelvaro::cli {
 
 namespace {
 
-constexpr std::array<Encoding, 6> kEncodings = {{
+constexpr std::array<Encoding, 9> kEncodings = {{
     {"utf-8", "utf8 cp65001", 65001, "UTF-8", ByteCharacters::kSingle},
     // Windows' GBK, as Chinese Windows saves a spreadsheet as CSV.
     {"gbk", "cp936 gb2312", 936, "CP936", ByteCharacters::kLead81ToFE},
@@ -16,6 +16,11 @@ constexpr std::array<Encoding, 6> kEncodings = {{
     {"shift_jis", "sjis cp932", 932, "CP932", ByteCharacters::kShiftJis},
     {"euc-kr", "cp949", 949, "CP949", ByteCharacters::kLead81ToFE},
     {"cp1252", "windows-1252", 1252, "CP1252", ByteCharacters::kSingle},
+    // What Excel saves as "Unicode Text" and Notepad as "Unicode": the byte
+    // order mark tells the order.
+    {"utf-16", "utf16", 1200, "UTF-16", ByteCharacters::kSingle, Utf16::kByMark},
+    {"utf-16le", "utf16le", 1200, "UTF-16LE", ByteCharacters::kSingle, Utf16::kLittleEndian},
+    {"utf-16be", "utf16be", 1201, "UTF-16BE", ByteCharacters::kSingle, Utf16::kBigEndian},
 }};
 
 // The name as compared: lower case, without "-" and "_".
@@ -52,7 +57,7 @@ std::string EncodingNames() {
   for (const Encoding& encoding : kEncodings) {
     if (!names.empty()) names += ", ";
     names += encoding.name;
-    if (encoding.codePage != 65001 && encoding.name.substr(0, 2) != "cp")
+    if (encoding.codePage != 65001 && !IsUtf16(encoding) && encoding.name.substr(0, 2) != "cp")
       names += " (cp" + std::to_string(encoding.codePage) + ")";
   }
   return names;

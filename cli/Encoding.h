@@ -1,6 +1,7 @@
 // The encoding of the inputs. Inputs and headings taken from files pass as
 // the bytes they are; only a heading typed on the command line (-H), which
-// arrives as UTF-8, is written in the inputs' encoding.
+// arrives as UTF-8, is written in the inputs' encoding. UTF-16 is read into
+// UTF-8 and written back from it at the edges.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,22 @@
 
 namespace quelvaro::cli {
 
+// Whether an encoding is UTF-16, and how its byte order is known.
+enum class Utf16 { kNo, kLittleEndian, kBigEndian, kByMark };
+
 struct Encoding {
   std::string_view name;      // as --help and messages give it
   std::string_view aliases;   // other names, separated by spaces
   unsigned codePage;          // Windows' number for it
   const char* iconvName;      // iconv's name for it
-  ByteCharacters characters;  // how its bytes make characters
+  ByteCharacters characters;  // how its bytes make characters, as the stream reads them
+  Utf16 utf16 = Utf16::kNo;
 };
 
 inline constexpr std::string_view kUtf8 = "utf-8";
+
+// UTF-16 in either byte order is read as UTF-8, the stream's own encoding.
+inline bool IsUtf16(const Encoding& encoding) { return encoding.utf16 != Utf16::kNo; }
 
 // The encoding known by `name` (letters in any case, "-" and "_" ignored),
 // or nullptr.

@@ -5,10 +5,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "Messages.h"
+#include "Utf16.h"
 
 namespace quelvaro::cli {
 
@@ -87,10 +89,15 @@ class Output {
   // an input: it is read before it is replaced.
   void CheckNotInput(const std::string& path) const;
 
+  // From here on the text handed to Write is UTF-8 to be written as UTF-16
+  // in `order`. Windows shows text for a console as the characters they are.
+  void WriteAsUtf16(ByteOrder order);
+
   void Write(std::string_view data);
   void Commit();
 
  private:
+  void WriteBytes(std::string_view data);
   void Replace(const std::string& target);
   void Discard() noexcept;
 
@@ -98,6 +105,8 @@ class Output {
   std::string name_;      // for messages
   std::string target_;    // the file to replace, when replacing
   std::string tempPath_;  // the temporary file, while it exists
+  std::optional<Utf16Encoder> utf16_;
+  std::string encoded_;  // what utf16_ made of a piece of text
 };
 
 }  // namespace quelvaro::cli

@@ -26,17 +26,20 @@ std::array<std::size_t, width> NulsByPlace(std::string_view start) {
 std::string_view WideEncoding(std::string_view start) {
   start = start.substr(0, kSample);
   if (start.starts_with("\xFF\xFE\0\0"sv) || start.starts_with("\0\0\xFE\xFF"sv)) return "UTF-32";
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return "UTF-16";
+  if (start.starts_with("\xFF\xFE")) return "UTF-16LE";
+  if (start.starts_with("\xFE\xFF")) return "UTF-16BE";
   // UTF-32 leaves the two high bytes of every character NUL; UTF-16 leaves
   // NULs on one side only, in the high byte of each ASCII character (a tab,
-  // a break), which a text of CJK characters holds a few of.
+  // a break), which a text of CJK characters holds a few of: after it in
+  // little-endian order, before it in big-endian.
   const std::size_t units = start.size() / 4;
   const auto quads = NulsByPlace<4>(start);
   if (units >= 2 && ((quads[2] == units && quads[3] == units && quads[0] < units) ||
                      (quads[0] == units && quads[1] == units && quads[3] < units)))
     return "UTF-32";
   const auto pairs = NulsByPlace<2>(start);
-  if ((pairs[0] == 0 && pairs[1] >= 2) || (pairs[1] == 0 && pairs[0] >= 2)) return "UTF-16";
+  if (pairs[0] == 0 && pairs[1] >= 2) return "UTF-16LE";
+  if (pairs[1] == 0 && pairs[0] >= 2) return "UTF-16BE";
   return {};
 }
 

@@ -7,9 +7,9 @@
 
 namespace quelvaro::cli {
 
-// "UTF-32" or "UTF-16" when a text starting with `start` most likely is that
-// (a byte order mark, or NULs in the places its characters leave them);
-// otherwise empty.
+// "UTF-32", "UTF-16LE" or "UTF-16BE" when a text starting with `start` most
+// likely is that (a byte order mark, or NULs in the places its characters
+// leave them); otherwise empty.
 std::string_view WideEncoding(std::string_view start);
 
 // The encoding a text that is no UTF-8 most likely is, from the bytes where

@@ -37,14 +37,16 @@ std::string WithLfBreaks(std::string_view heading, const Options& options,
   return result;
 }
 
-// The heading file's bytes, refused when it holds a NUL or is too large.
-std::string ReadHeadingBytes(const std::string& path) {
-  const std::string text = ReadFileUpTo(path, kMaxHeadingFile);
-  if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
-    throw RunError(path, NulMessage(nul, text));
-  if (text.size() > kMaxHeadingFile)
+// The heading file's bytes, refused when it holds a NUL (of UTF-16, a NUL
+// character, found as it is read) or is too large.
+std::string ReadHeadingBytes(const std::string& path, const Encoding& encoding) {
+  const std::string bytes = ReadFileUpTo(path, kMaxHeadingFile);
+  if (!HeadingFileOrder(path, bytes, encoding))
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
+      throw RunError(path, NulMessage(nul, bytes));
+  if (bytes.size() > kMaxHeadingFile)
     throw RunError(path, "too large for a heading (more than 16 MiB)");
-  return text;
+  return bytes;
 }
 
 // The heading file's text, trimmed of blanks, in the inputs' encoding.
@@ -55,7 +57,7 @@ std::string ReadHeadingFile(const std::string& path, const Options& options,
     return options.recordDelimiter ? TrimRecordText(text, *options.recordDelimiter)
                                    : TrimText(text);
   };
-  const std::string bytes = ReadHeadingBytes(path);
+  const std::string bytes = ReadHeadingBytes(path, encoding);
   const HeadingFileText file = CheckHeadingFile(path, bytes, encoding);
   if (file.toConvert) return HeadingFileFromUtf8(path, trim(file.text), encoding);
   return std::string(trim(file.text));

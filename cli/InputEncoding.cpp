@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "Guess.h"
+#include "InputText.h"
 #include "Messages.h"
+#include "Terminal.h"
 
 namespace quelvaro::cli {
 
@@ -36,10 +38,30 @@ std::string ReadsAsUtf8Message(const Encoding& encoding) {
 
 std::string NulMessage(std::uint64_t offset, std::string_view start) {
   std::string message = "not a text file: NUL byte at offset " + std::to_string(offset);
-  if (const std::string wide(WideEncoding(start)); !wide.empty())
-    message += "; it looks like " + wide + ", which needs converting to UTF-8 first (iconv -f " +
-               wide + " -t UTF-8)";
+  const std::string wide(WideEncoding(start));
+  if (wide.empty()) return message;
+  const std::string command = ToUtf8Command(wide);
+  if (wide == "UTF-32")
+    return message + "; it looks like UTF-32, which this program does not read: " +
+           (command.empty() ? "save it as UTF-8 or UTF-16" : "convert it (" + command + ")");
+  const std::string option = wide == "UTF-16LE" ? "--encoding utf-16le" : "--encoding utf-16be";
+  message += "; it looks like " + wide + " without a byte order mark: name it with " + option;
+  if (!command.empty()) message += ", or convert it (" + command + ")";
   return message;
+}
+
+std::string Utf16FaultMessage(const Utf16Decoder& decoder, std::string_view name) {
+  const std::string offset = std::to_string(decoder.BadOffset());
+  switch (decoder.WhatFault()) {
+    case Utf16Decoder::Fault::kNul:
+      return "not a text file: NUL character at offset " + offset;
+    case Utf16Decoder::Fault::kOddLength:
+      return "not " + std::string(name) + ": it ends with half a character, the byte at offset " +
+             offset;
+    default:
+      return "not " + std::string(name) + " at offset " + offset +
+             ": half of a character beyond U+FFFF (a surrogate) without the other";
+  }
 }
 
 std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset,
@@ -79,18 +101,60 @@ void CheckHeadingFileIn(const std::string& path, std::string_view text, const En
                              "; name its encoding with --encoding (utf-8 is the default)");
 }
 
+// An encoding of bytes other than UTF-8, which UTF-8 is converted into.
+bool IsByteEncoding(const Encoding& encoding) {
+  return encoding.name != kUtf8 && !IsUtf16(encoding);
+}
+
 }  // namespace
 
-HeadingFileText CheckHeadingFile(const std::string& path, std::string_view text,
+std::optional<ByteOrder> HeadingFileOrder(const std::string& path, std::string_view bytes,
+                                          const Encoding& encoding) {
+  const Mark mark = MarkAtStart(bytes);
+  if (mark != Mark::kNone) return Utf16OrderOf(mark);
+  switch (encoding.utf16) {
+    case Utf16::kLittleEndian:
+      return ByteOrder::kLittleEndian;
+    case Utf16::kBigEndian:
+      return ByteOrder::kBigEndian;
+    case Utf16::kByMark:
+      throw RunError(path,
+                     "has no byte order mark, which --encoding utf-16 reads the byte order from; "
+                     "name the order with --encoding utf-16le or --encoding utf-16be");
+    case Utf16::kNo:
+      break;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// A heading file's UTF-16 read as UTF-8, without its mark.
+std::string HeadingFileFromUtf16(const std::string& path, std::string_view bytes, ByteOrder order,
+                                 bool marked) {
+  Utf16Decoder decoder(order);
+  std::string text(Utf16Decoder::MaxUtf8Size(bytes.size()), '\0');
+  text.resize(static_cast<std::size_t>(decoder.Feed(bytes, text.data()) - text.data()));
+  if (!decoder.Finish()) throw RunError(path, Utf16FaultMessage(decoder, Utf16Name(order)));
+  return marked ? text.substr(kBom.size()) : text;
+}
+
+}  // namespace
+
+HeadingFileText CheckHeadingFile(const std::string& path, std::string_view bytes,
                                  const Encoding& encoding) {
-  const bool marked = text.starts_with(kBom);
-  if (marked) text.remove_prefix(kBom.size());
-  if (!marked && encoding.name != kUtf8) {
+  const Mark mark = MarkAtStart(bytes);
+  if (const std::optional<ByteOrder> order = HeadingFileOrder(path, bytes, encoding))
+    return {.text = HeadingFileFromUtf16(path, bytes, *order, mark != Mark::kNone),
+            .toConvert = IsByteEncoding(encoding)};
+  const bool marked = mark == Mark::kUtf8;
+  std::string_view text = bytes.substr(marked ? kBom.size() : 0);
+  if (!marked && IsByteEncoding(encoding)) {
     CheckHeadingFileIn(path, text, encoding);
-    return {.text = text};
+    return {.text = std::string(text)};
   }
   CheckHeadingFileUtf8(path, text, marked);
-  return {.text = text, .toConvert = marked && encoding.name != kUtf8};
+  return {.text = std::string(text), .toConvert = marked && IsByteEncoding(encoding)};
 }
 
 std::string HeadingFileFromUtf8(const std::string& path, std::string_view text,

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "Encoding.h"
+#include "Utf16.h"
 #include "Utf8.h"
 
 namespace quelvaro::cli {
@@ -67,21 +69,32 @@ std::string ReadsAsUtf8Message(const Encoding& encoding);
 // and UTF-32 by.
 std::string NulMessage(std::uint64_t offset, std::string_view start);
 
+// What `decoder` found that is not text in UTF-16 of the order `name`s.
+std::string Utf16FaultMessage(const Utf16Decoder& decoder, std::string_view name);
+
 // `stray` is the input from the first byte that is not in the encoding on.
 std::string NotInEncodingMessage(const Encoding& encoding, std::uint64_t offset,
                                  std::string_view stray);
 
 // A heading file's text as its encoding reads it.
 struct HeadingFileText {
-  std::string_view text;  // without a byte order mark
-  // UTF-8 marked as such, to be written in the inputs' encoding.
+  std::string text;  // without a byte order mark; UTF-16 read as UTF-8
+  // UTF-8 to be written in the inputs' encoding, one of bytes other than it.
   bool toConvert = false;
 };
 
-// `text`, the file `path`, as a heading in `encoding`. A byte order mark says
-// it is UTF-8; without one it is read in the inputs' encoding, and refused
-// where it is not that or could as well be UTF-8 written for another one.
-HeadingFileText CheckHeadingFile(const std::string& path, std::string_view text,
+// The byte order of a heading file, `bytes`, that is UTF-16: by its byte
+// order mark, or, without one, as --encoding names it. Nothing when it is no
+// UTF-16; throws under --encoding utf-16 when it has no mark.
+std::optional<ByteOrder> HeadingFileOrder(const std::string& path, std::string_view bytes,
+                                          const Encoding& encoding);
+
+// `bytes`, the file `path`, as a heading in `encoding`. A byte order mark says
+// it is UTF-8 or UTF-16; without one it is read in the inputs' encoding, and
+// refused where it is not that or could as well be UTF-8 written for another
+// one. Other than UTF-16, a heading file holds no NUL: the caller has seen to
+// that.
+HeadingFileText CheckHeadingFile(const std::string& path, std::string_view bytes,
                                  const Encoding& encoding);
 
 // The heading file's UTF-8 `text` written in `encoding`; throws when it holds

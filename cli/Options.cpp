@@ -89,18 +89,25 @@ std::string FirstUnwritable(std::string_view utf8, const Encoding& encoding) {
   return "a character";
 }
 
-// The heading given with -H, written in the inputs' encoding.
+// The heading given with -H, written in the inputs' encoding. UTF-16 is
+// written from UTF-8 as the rows are, so the heading must be UTF-8 then.
 void EncodeHeading(Options& options) {
   if (!options.heading || options.encoding == kUtf8) return;
   const Encoding& encoding = *FindEncoding(options.encoding);
+  std::uint64_t bad = 0;
+  const auto notUtf8 = [&bad] {
+    return CLI::ValidationError("--heading: the heading is not UTF-8 at offset " +
+                                std::to_string(bad));
+  };
+  if (IsUtf16(encoding)) {
+    if (!IsUtf8(*options.heading, bad)) throw notUtf8();
+    return;
+  }
   if (const std::optional<std::string> encoded = FromUtf8(*options.heading, encoding)) {
     options.heading = *encoded;
     return;
   }
-  std::uint64_t bad = 0;
-  if (!IsUtf8(*options.heading, bad))
-    throw CLI::ValidationError("--heading: the heading is not UTF-8 at offset " +
-                               std::to_string(bad));
+  if (!IsUtf8(*options.heading, bad)) throw notUtf8();
   throw CLI::ValidationError("--heading: the heading holds " +
                              FirstUnwritable(*options.heading, encoding) + ", which " +
                              options.encoding + " cannot write");
@@ -125,14 +132,23 @@ Encodings: rows pass as the bytes they are, read in the inputs' encoding,
 named by --encoding (default utf-8):
 ENCODINGS
 A heading given with -H arrives as UTF-8 and is written in that encoding. A
-heading file is read in it too, unless it starts with a UTF-8 byte order mark:
-then it is UTF-8 and written in the inputs' encoding as -H is; one without the
-mark that reads as UTF-8 under another encoding is refused. When the heading
+heading file is read in it too, unless it starts with a byte order mark, of
+UTF-8 or UTF-16: then it is read as the mark says and written in the inputs'
+encoding as -H is; one without a mark that reads as UTF-8 under another
+encoding is refused. When the heading
 holds anything but ASCII, an input that is not valid in the encoding named is
 refused, rather than mixing two encodings in one output; so is one whose start
 reads as UTF-8 under gbk, big5, shift_jis or euc-kr (UTF-8 can pass as them by
 its bytes), before any of its rows is written. In those four, records and
 breaks are found between characters only.
+
+UTF-16, as Excel saves "Unicode Text" and Notepad "Unicode", is read by the
+byte order mark it starts with; --encoding utf-16le or utf-16be names it when
+it has none, and utf-16 takes the order from each input's mark. Its rows
+follow the same rules, and the output, the heading too, is written in it, in
+the inputs' byte order, with the mark once at the start where the first input
+has one. All inputs are in one encoding: one in another than the inputs
+before it is refused before any of its rows.
 
 EXAMPLES
 
@@ -246,11 +262,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
           ->option_text("C")
           ->type_name("C")
           ->check(kDelimiter);
-  app.add_option("--encoding", options.encoding,
-                 "The inputs' encoding, which -H TEXT is written in (default utf-8)")
-      ->option_text("NAME")
-      ->type_name("NAME")
-      ->transform(kEncodingName);
+  CLI::Option* encodingOption =
+      app.add_option("--encoding", options.encoding,
+                     "The inputs' encoding, which -H TEXT is written in (default utf-8)")
+          ->option_text("NAME")
+          ->type_name("NAME")
+          ->transform(kEncodingName);
   app.add_option("-o,--output", options.output, "Write to FILE, replaced only on success")
       ->option_text("FILE")
       ->type_name("FILE");
@@ -274,6 +291,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (sources != 1)
       throw CLI::ValidationError(sources == 0 ? "no heading: give one of -H TEXT, -f FILE or -n N"
                                               : "give only one heading: -H TEXT, -f FILE or -n N");
+    options.encodingNamed = encodingOption->count() > 0;
     EncodeHeading(options);
     if (options.inputs.empty()) options.inputs.push_back("-");
     if ((csv ? 1 : 0) + (tsv ? 1 : 0) + (delimiterOption->count() > 0 ? 1 : 0) > 1)

@@ -17,6 +17,9 @@ struct Options {
   bool gap = false;
   bool lfBreaks = false;
   std::string encoding = "utf-8";  // the inputs' encoding, one FindEncoding knows
+  // Whether --encoding named it; otherwise an input that starts with a UTF-16
+  // byte order mark makes the inputs UTF-16.
+  bool encodingNamed = false;
   // --csv, --tsv, --delimiter: rows are spreadsheet records whose quoted
   // fields may hold breaks, with this between fields; unset: rows are lines.
   std::optional<char> recordDelimiter;

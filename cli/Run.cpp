@@ -13,9 +13,11 @@
 #include "Files.h"
 #include "Heading.h"
 #include "InputEncoding.h"
+#include "InputText.h"
 #include "Interleave.h"
 #include "Scan.h"
 #include "Terminal.h"
+#include "Utf16Inputs.h"
 #include "Writer.h"
 
 namespace quelvaro::cli {
@@ -73,14 +75,15 @@ std::string UnclosedMessage(std::uint64_t line) {
 class Conversion {
  public:
   Conversion(const std::string& path, const InterleaveLayout& layout, const InputEncoding& encoding,
-             Buffers& buffers, BackgroundWriter& writer)
+             Utf16Inputs& utf16, Buffers& buffers, BackgroundWriter& writer)
       : path_(path),
         layout_(layout),
         encoding_(encoding),
         check_(encoding.encoding),
+        utf16_(utf16),
         buffers_(buffers),
         writer_(writer),
-        fd_(OpenInput(path)),
+        input_(path),
         in_(buffers.in.get()),
         outputStart_(buffers.out.size()) {}
 
@@ -105,6 +108,7 @@ class Conversion {
   // the reads fall: no more once a byte rules it out. Under a double-byte
   // encoding more may follow, to look for UTF-8 (LookAtStart).
   void ReadStart() {
+    ReadAsUtf16IfItIs();
     if (encoding_.mustNotReadAsUtf8) look_.emplace();
     for (std::size_t got = 1;
          size_ < kBom.size() && got > 0 && kBom.starts_with(std::string_view(in_, size_));
@@ -121,6 +125,16 @@ class Conversion {
     bomPending_ = marked && !buffers_.anyRows;
     at_ = streamStart_ = marked ? kBom.size() : 0;
     anyText_ = size_ > at_;
+  }
+
+  // UTF-16 is read as UTF-8, its byte order mark too; being UTF-8 by
+  // then, it needs no check of its own.
+  void ReadAsUtf16IfItIs() {
+    const Mark mark = input_.ReadMark();
+    if (const auto order = utf16_.OrderOf(path_, mark, input_.Empty())) {
+      input_.ReadAsUtf16(*order);
+      checked_ = false;
+    }
   }
 
   // Reads on while more could tell whether the input is UTF-8, and refuses
@@ -144,7 +158,7 @@ class Conversion {
   bool KeepsComing(std::chrono::steady_clock::time_point until) const {
     using namespace std::chrono;
     const auto left = duration_cast<milliseconds>(until - steady_clock::now());
-    return left.count() > 0 && !InputPauses(fd_.Get(), static_cast<int>(left.count()));
+    return left.count() > 0 && !InputPauses(input_.Descriptor(), static_cast<int>(left.count()));
   }
 
   // Whole rows go out once there is plenty (kWriteSize), and otherwise at
@@ -154,12 +168,12 @@ class Conversion {
   // thrown once that is done (ReadMore).
   std::size_t Read(char* to, std::size_t size) {
     if (buffers_.whole > 0) WriteWholeInTime();
-    const std::size_t got = ReadSome(fd_.Get(), to, size, path_);
+    const std::size_t got = input_.Read(to, size);
     ended_ = got == 0;
     if (look_) look_->Feed(std::string_view(to, got));
     const std::uint64_t offset = read_;
     read_ += got;
-    if (encoding_.mustBeChecked && !Check(std::string_view(to, got))) {
+    if (checked_ && !Check(std::string_view(to, got))) {
       const auto valid =
           static_cast<std::size_t>(std::clamp(check_.BadOffset(), offset, read_) - offset);
       failure_ = RunError(DisplayName(path_),
@@ -200,7 +214,7 @@ class Conversion {
     using namespace std::chrono;
     const auto left =
         duration_cast<milliseconds>(buffers_.wholeSince + kLatency - steady_clock::now());
-    if (left.count() <= 0 || InputPauses(fd_.Get(), static_cast<int>(left.count()))) {
+    if (left.count() <= 0 || InputPauses(input_.Descriptor(), static_cast<int>(left.count()))) {
       buffers_.WriteWhole(writer_);
       outputStart_ = 0;
     }
@@ -308,9 +322,11 @@ class Conversion {
   const InterleaveLayout layout_;
   const InputEncoding& encoding_;
   EncodingCheck check_;
+  bool checked_ = encoding_.mustBeChecked;
+  Utf16Inputs& utf16_;
   Buffers& buffers_;
   BackgroundWriter& writer_;
-  const Fd fd_;
+  InputText input_;
   char* const in_;
   std::size_t size_ = 0;               // bytes in in_
   std::size_t at_ = 0;                 // the next byte of in_ to use
@@ -377,12 +393,13 @@ void Run(const Options& options) {
   Output output =
       options.output && *options.output != "-" ? Output(*options.output) : Output(named);
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
+  Utf16Inputs utf16(named, options.encodingNamed, heading, output);
   BackgroundWriter writer(output);
   Buffers buffers;
   try {
     for (const std::string& path : options.inputs) {
       const std::size_t headerLines =
-          Conversion(path, layout, encoding, buffers, writer).Run(heading);
+          Conversion(path, layout, encoding, utf16, buffers, writer).Run(heading);
       if (headerLines > 0 && headerLines < options.headerLines)
         SayError(FewHeaderRowsWarning(path, headerLines, options));
     }

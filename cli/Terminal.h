@@ -3,6 +3,7 @@
 // terminal reads it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quelvaro::cli {
@@ -16,5 +17,10 @@ bool SayOut(std::string_view text);
 
 // The help's examples, quoted for the shell the system's users type into.
 std::string_view HelpExamples();
+
+// A command that converts a text in `encoding` (iconv's name for it) to
+// UTF-8 on this system, for a message to suggest; empty where the system
+// has none at hand.
+std::string ToUtf8Command(std::string_view encoding);
 
 }  // namespace quelvaro::cli

@@ -10,6 +10,16 @@ tools/install-deps.sh tools/packages-run.txt tools/packages-test.txt tools/packa
 
 source tools/ctest-counts.sh
 
+# The suites run the programs under Wine in Chinese Windows' locale too,
+# which Wine takes from the system's zh_CN.UTF-8: generated here once (the
+# locales package brings its sources).
+if [[ $(LC_ALL=zh_CN.UTF-8 locale charmap 2>/dev/null) != UTF-8 ]]; then
+  sudo=()
+  [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  echo "=== generating the locale zh_CN.UTF-8"
+  "${sudo[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+
 jobs=$(nproc)
 mkdir -p build
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all

@@ -300,7 +300,11 @@ void Output::CheckNotInput(const std::string& path) const {
     throw RunError(DisplayName(path), "input file is output file");
 }
 
-void Output::Write(std::string_view data) {
+// UTF-16 goes out as bytes wherever it goes, as the rows of every other
+// encoding do.
+void Output::WriteAsUtf16(ByteOrder order) { utf16_.emplace(order); }
+
+void Output::WriteBytes(std::string_view data) {
   while (!data.empty()) {
     const ssize_t put = write(fd_.Get(), data.data(), data.size());
     if (put < 0) {

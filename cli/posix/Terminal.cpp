@@ -30,4 +30,9 @@ std::string_view HelpExamples() {
   -o, --output         quelvaro-cli --csv -n 1 -o pay.csv pay.csv)";
 }
 
+// iconv comes with the C library.
+std::string ToUtf8Command(std::string_view encoding) {
+  return "iconv -f " + std::string(encoding) + " -t UTF-8";
+}
+
 }  // namespace quelvaro::cli

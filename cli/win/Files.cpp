@@ -303,8 +303,14 @@ bool ToConsole(int fd) { return gConsole && fd == kStdout; }
 
 }  // namespace
 
+// UTF-16 reaches the writer as UTF-8, and a console gets its characters.
 Output::Output(const Encoding& encoding) : fd_(kStdout), name_("standard output") {
-  if (IsConsole(HandleOf(kStdout))) gConsole.emplace(HandleOf(kStdout), encoding.codePage);
+  if (IsConsole(HandleOf(kStdout)))
+    gConsole.emplace(HandleOf(kStdout), IsUtf16(encoding) ? CP_UTF8 : encoding.codePage);
+}
+
+void Output::WriteAsUtf16(ByteOrder order) {
+  if (!ToConsole(fd_.Get())) utf16_.emplace(order);
 }
 
 Output::Output(const std::string& path) : name_(path) {
@@ -359,7 +365,7 @@ void Output::CheckNotInput(const std::string& path) const {
     throw RunError(DisplayName(path), "input file is output file");
 }
 
-void Output::Write(std::string_view data) {
+void Output::WriteBytes(std::string_view data) {
   if (ToConsole(fd_.Get())) {
     if (!gConsole->Write(data)) throw RunError(name_, Cause(name_, GetLastError()));
     return;

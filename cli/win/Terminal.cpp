@@ -57,4 +57,8 @@ heading, put it in a file (-f heading.txt) or take it from the input's own
 first line (-n 1).)";
 }
 
+// Windows comes with no such command: the messages name the program's own
+// options, or what to save the text as instead.
+std::string ToUtf8Command(std::string_view /*encoding*/) { return {}; }
+
 }  // namespace quelvaro::cli

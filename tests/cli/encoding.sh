@@ -92,6 +92,16 @@ bytes '\xd3\x59\x00\x00\x0d\x54\x00\x00\x09\x00\x00\x00' >utf32le
 files+=(cut-at-end overlong surrogate too-high bom late-gbk utf8-odd cp1252 utf16le utf32le pay.csv
   large-utf8)
 utf8_hint="reads as UTF-8, but --encoding is gbk; name the input's encoding with --encoding utf-8"
+# What a UTF-16 or UTF-32 input is told to do: Linux names iconv after the
+# option, where it helps; Windows has no such command.
+utf16_hint="it looks like UTF-16LE without a byte order mark: name it with --encoding utf-16le"
+utf32_hint="it looks like UTF-32, which this program does not read: "
+if $windows; then
+  utf32_hint+="save it as UTF-8 or UTF-16"
+else
+  utf16_hint+=", or convert it (iconv -f UTF-16LE -t UTF-8)"
+  utf32_hint+="convert it (iconv -f UTF-32 -t UTF-8)"
+fi
 hint="unlike the heading; name the input's encoding with --encoding, such as --encoding gbk"
 # arguments (split by ,) | exit status | message
 refusals=(
@@ -102,8 +112,8 @@ refusals=(
   "-H,姓名,surrogate|1|surrogate: not UTF-8 at offset 1, $hint"
   "-H,姓名,too-high|1|too-high: not UTF-8 at offset 1, $hint"
   "-H,姓名,cp1252|1|cp1252: not UTF-8 at offset 3, ${hint%gbk}cp1252"
-  "-H,H,utf16le|1|utf16le: not a text file: NUL byte at offset 5; it looks like UTF-16, which needs converting to UTF-8 first (iconv -f UTF-16 -t UTF-8)"
-  "-H,H,utf32le|1|utf32le: not a text file: NUL byte at offset 2; it looks like UTF-32, which needs converting to UTF-8 first (iconv -f UTF-32 -t UTF-8)"
+  "-H,H,utf16le|1|utf16le: not a text file: NUL byte at offset 5; $utf16_hint"
+  "-H,H,utf32le|1|utf32le: not a text file: NUL byte at offset 2; $utf32_hint"
   "-H,姓名,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
   "-f,heading-bom,--encoding,gbk,bom|1|bom: starts with a UTF-8 byte order mark, but --encoding is gbk"
   "-f,heading-utf8,gbk.csv|1|gbk.csv: not UTF-8 at offset 0, $hint"
@@ -121,7 +131,7 @@ refusals=(
   "-H,😀,--encoding,gbk,gbk.csv|2|--heading: the heading holds 😀, which gbk cannot write (see quelvaro-cli --help)"
   "-H,姓名,--encoding,cp1252,gbk.csv|2|--heading: the heading holds 姓, which cp1252 cannot write (see quelvaro-cli --help)"
   "-H,姓名;工资,--encoding,big5,gbk.csv|2|--heading: the heading holds 资, which big5 cannot write (see quelvaro-cli --help)"
-  "-H,H,--encoding,latin9,gbk.csv|2|--encoding: unknown encoding 'latin9'; known: utf-8, gbk (cp936), big5 (cp950), shift_jis (cp932), euc-kr (cp949), cp1252 (see quelvaro-cli --help)"
+  "-H,H,--encoding,latin9,gbk.csv|2|--encoding: unknown encoding 'latin9'; known: utf-8, gbk (cp936), big5 (cp950), shift_jis (cp932), euc-kr (cp949), cp1252, utf-16, utf-16le, utf-16be (see quelvaro-cli --help)"
 )
 for case in "${refusals[@]}"; do
   IFS='|' read -r arguments code message <<<"$case"

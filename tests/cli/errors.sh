@@ -14,15 +14,14 @@ bytes '\xef\xbb\xbfa\r\n\0' >bom-nul
 } >late-nul
 bytes 'Name\0Pay' >heading-nul
 bytes '\xef\xbb\xbf\0' >heading-bom-nul
-bytes '\xff\xfeN\0a\0\r\0\n\0' >utf16le-bom
 bytes '\0N\0a\0\r\0\n' >utf16be
 bytes '\xfe\xffN\0a' >heading-utf16
 bytes 'a\0\0\0b' >nuls
 head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' h >heading-too-large
 ln -s loop1 loop2
 ln -s loop2 loop1
-files=(rows target folder with-nul bom-nul late-nul heading-nul heading-bom-nul utf16le-bom
-  utf16be heading-utf16 nuls heading-too-large loop1 loop2)
+files=(rows target folder with-nul bom-nul late-nul heading-nul heading-bom-nul utf16be
+  heading-utf16 nuls heading-too-large loop1 loop2)
 
 # Checks the last run against a status and a message, with -o target given
 # and nothing written anywhere.
@@ -72,7 +71,9 @@ for case in "${usage_cases[@]}"; do
   expect_failure "${arguments[*]}" 2 "quelvaro-cli: $message"
 done
 
-utf16="; it looks like UTF-16, which needs converting to UTF-8 first (iconv -f UTF-16 -t UTF-8)"
+# Linux names iconv after the option, Windows only the option.
+utf16="; it looks like UTF-16BE without a byte order mark: name it with --encoding utf-16be"
+$windows || utf16+=", or convert it (iconv -f UTF-16BE -t UTF-8)"
 # arguments (split by ,) | message; each also runs with the other inputs
 # fine, so that nothing is written before the failure is found
 runtime_cases=(
@@ -91,9 +92,8 @@ runtime_cases=(
   '-f,/dev/zero,rows|/dev/zero: not a text file: NUL byte at offset 0'
   '-f,heading-too-large,rows|heading-too-large: too large for a heading (more than 16 MiB)'
   '-H,H,nuls|nuls: not a text file: NUL byte at offset 1'
-  "-H,H,utf16le-bom|utf16le-bom: not a text file: NUL byte at offset 3$utf16"
   "-n,1,utf16be|utf16be: not a text file: NUL byte at offset 0$utf16"
-  "-f,heading-utf16,rows|heading-utf16: not a text file: NUL byte at offset 3$utf16"
+  "-f,heading-utf16,rows|heading-utf16: not UTF-16BE: it ends with half a character, the byte at offset 4"
   '-f,rows,rows|rows: heading file is also an input (rows)'
   '-f,/dev/stdin,rows,-|/dev/stdin: heading file is also an input (standard input)'
   '-f,/dev/stdin|/dev/stdin: heading file is also an input (standard input)'

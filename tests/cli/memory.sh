@@ -44,6 +44,15 @@ quoted_cell() {
   printf '"\r\nbob,1\r\n'
 }
 head -c 65536 /dev/zero | tr '\0' h >heading
+# The same rows, and one long line, in UTF-16 as Excel saves Unicode Text.
+utf16_rows() {
+  printf '\xff\xfe'
+  yes "$row" | head -n $(($1 / 64)) | iconv -f UTF-8 -t UTF-16LE
+}
+utf16_line() {
+  printf '\xff\xfe'
+  head -c "$1" /dev/zero | tr '\0' x | iconv -f UTF-8 -t UTF-16LE
+}
 
 # shape | command making the input of a size | small size | large size | arguments
 shapes=(
@@ -52,6 +61,8 @@ shapes=(
   "-n 1 --every 3 --gap|with_heading_line|30000000|300000000|-n 1 --every 3 --gap"
   "a 64 KiB heading over empty rows|empty_rows|400|4000|-f heading"
   "--csv, one quoted cell of many lines|quoted_cell|10000000|100000000|--csv -n 1"
+  "UTF-16 rows|utf16_rows|30000000|300000000|-H 姓名"
+  "UTF-16, one long line|utf16_line|5000000|50000000|-H 姓名"
 )
 for shape in "${shapes[@]}"; do
   IFS='|' read -r name make small large arguments <<<"$shape"

@@ -31,6 +31,8 @@ paused_cases=(
   '-H,H|a\r|H\r\na\r\n|\nb\r|H\r\na\r\nH\r\nb\r\n'
   '-H,H|\xef\xbb\xbfa\n|\xef\xbb\xbfH\r\na\r\n||\xef\xbb\xbfH\r\na\r\n'
   '-H,姓名,--encoding,gbk|\xc2\xac\xc2\xb9\r\n|\xd0\xd5\xc3\xfb\r\n\xc2\xac\xc2\xb9\r\n|\xd5\xc5\r\n|\xd0\xd5\xc3\xfb\r\n\xc2\xac\xc2\xb9\r\n\xd0\xd5\xc3\xfb\r\n\xd5\xc5\r\n'
+  # UTF-16, paused in the middle of a unit.
+  '-H,H|\xff\xfea\0\r\0\n\0b\0\r|\xff\xfeH\0\r\0\n\0a\0\r\0\n\0|\0\n\0|\xff\xfeH\0\r\0\n\0a\0\r\0\n\0H\0\r\0\n\0b\0\r\0\n\0'
 )
 mkfifo feed
 for case in "${paused_cases[@]}"; do

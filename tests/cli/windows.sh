@@ -49,6 +49,30 @@ expect_err "a missing Unicode name" "quelvaro-cli: 缺失.csv: No such file or d
 run -H 姓名 文件夹
 expect_err "a Unicode folder" "quelvaro-cli: 文件夹: Is a directory"
 
+# Rows and headings come out the same bytes whatever the locale's code page
+# (the suites run in English Windows' 1252 and Chinese Windows' 936): a
+# heading typed in Chinese over GBK, as Chinese Windows saves CSV, and over
+# UTF-16, as Excel saves Unicode Text; a Chinese file name on top.
+bytes '\xd5\xc5\xc8\xfd,8000\r\n' >工资表.csv
+{
+  printf '\xff\xfe'
+  printf '姓名\t工资\r\n张三\t8000\r\n' | iconv -f UTF-8 -t UTF-16LE
+} >工资表.txt
+# arguments (split by ,) | what is written
+typed_heading_cases=(
+  '-H,姓名,--encoding,gbk,工资表.csv|\xd0\xd5\xc3\xfb\r\n\xd5\xc5\xc8\xfd,8000\r\n'
+  '-H,月份,--tsv,工资表.txt|\xff\xfe\x08g\xfdN\r\x00\n\x00\xd3Y\rT\t\x00\xe5]D\x8d\r\x00\n\x00\x08g\xfdN\r\x00\n\x00 _\tN\t\x008\x000\x000\x000\x00\r\x00\n\x00'
+)
+for case in "${typed_heading_cases[@]}"; do
+  IFS='|' read -r arguments result <<<"$case"
+  IFS=',' read -ra arguments <<<"$arguments"
+  run "${arguments[@]}"
+  expect_status "${arguments[*]}, locale $LC_ALL" 0
+  expect_out "${arguments[*]}, locale $LC_ALL" "$result"
+done
+rm 工资表.txt
+bytes '张三\r\n' >工资表.csv
+
 # -o over an existing, longer file; over one of the inputs; onto the NUL
 # device, which is written directly.
 bytes 'a\r\nb\r\n' >rows
@@ -127,27 +151,45 @@ grep -q -- '-f heading.txt' help && grep -q -- '-n 1' help && grep -q TAB help |
 # hands them on to the terminal in UTF-8. Each row is shorter than the
 # console's width, which Wine's console would break. Wine's console shows no
 # character beyond U+FFFF.
-# code page | arguments (split by ,) | rows | what the terminal shows
+# Messages go to a console as characters too. Without chcp, the console has
+# the locale's own code page (437 in English Windows', 936 in Chinese), the
+# one Command Prompt reads a batch file in: the cases with Chinese arguments
+# run in the Chinese locale, their batch file in GBK.
+# locale (* for both) | code page (- for the locale's) | arguments (split by
+# ,) | what the terminal shows
 bytes '张三\r\n' >utf8
 bytes '\xd5\xc5\xc8\xfd\r\n' >gbk
+printf '姓名,工资\r\n张三,8000\r\n' | iconv -f UTF-8 -t UTF-16LE >utf16
 awk 'BEGIN { for (i = 1; i <= 60000; i++) printf "张三李四王五%d\r\n", i }' >many
 awk 'BEGIN { for (i = 1; i <= 60000; i++) printf "h\n张三李四王五%d\n", i }' >many-shown
 console_cases=(
-  '437|-H,h,utf8|h\n张三\n'
-  '936|-H,h,utf8|h\n张三\n'
-  '437|-H,h,--encoding,gbk,gbk|h\n张三\n'
-  '437|-H,h,many|many-shown'
+  '*|437|-H,h,utf8|h\n张三\n'
+  '*|936|-H,h,utf8|h\n张三\n'
+  '*|437|-H,h,--encoding,gbk,gbk|h\n张三\n'
+  '*|437|-H,h,many|many-shown'
+  '*|-|-n,1,--encoding,utf-16le,utf16|姓名,工资\n张三,8000\n'
+  'zh_CN.UTF-8|-|-H,姓名,工资表.csv|姓名\n张三\n'
+  'zh_CN.UTF-8|-|-H,h,缺失.csv|quelvaro-cli: 缺失.csv: No such file or directory\n'
 )
 for case in "${console_cases[@]}"; do
-  IFS='|' read -r code_page arguments shown <<<"$case"
+  IFS='|' read -r locale code_page arguments shown <<<"$case"
+  [[ $locale == "*" || $locale == "$LC_ALL" ]] || continue
   [[ -f $shown ]] && cp "$shown" expected || bytes "$shown" >expected
-  printf '@chcp %s >nul\r\n@"%s" %s\r\n' "$code_page" "$("${runner[@]}" winepath -w "$cli_exe" \
-    </dev/null 2>/dev/null | tr -d '\r')" "${arguments//,/ }" >console.cmd
+  chcp=
+  [[ $code_page == - ]] || chcp="@chcp $code_page >nul"$'\r\n'
+  printf '%s@"%s" %s\r\n' "$chcp" "$("${runner[@]}" winepath -w "$cli_exe" \
+    </dev/null 2>/dev/null | tr -d '\r')" "${arguments//,/ }" >console.utf8
+  if [[ $locale == zh_CN.UTF-8 ]]; then
+    iconv -f UTF-8 -t GBK console.utf8 >console.cmd
+  else
+    mv console.utf8 console.cmd
+  fi
   timeout 300 script -qec "$(printf '%q ' "${runner[@]}") cmd /c console.cmd" /dev/null \
     </dev/null >terminal 2>&1
   sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' terminal | tr -d '\r' >shown
   cmp -s expected shown ||
-    fail "a console at code page $code_page, ${arguments//,/ }: shows $(head -c 100 shown | od -An -c)"
+    fail "a console at code page $code_page, locale $LC_ALL, ${arguments//,/ }: shows" \
+      "$(head -c 100 shown | od -An -c)"
 done
 
 finish

@@ -1,9 +1,11 @@
 # Runs quelvaro-cli.exe under Wine for the suites: sourced by lib.sh when the
 # program is a Windows one. QUELVARO_CLI_RUNNER names the runner (default
-# wine); WINEPREFIX, when set, the Wine folder to use.
+# wine); WINEPREFIX, when set, the Wine folder to use; QUELVARO_WINE_LOCALE
+# the locale (default C.UTF-8, which Wine takes as English Windows, code page
+# 1252; zh_CN.UTF-8 is Chinese Windows, code page 936).
 export WINEDEBUG=-all
-# Wine reads the arguments and file names in the locale's character set.
-export LC_ALL=C.UTF-8
+source "$(dirname "${BASH_SOURCE[0]}")/../windows/wine_locale.sh"
+use_wine_locale "${QUELVARO_WINE_LOCALE:-C.UTF-8}" || exit 1
 read -ra runner <<<"${QUELVARO_CLI_RUNNER:-wine}"
 # Debian's wine starts its 32-bit loader whenever that is installed, even for
 # a 64-bit program, and a kernel without 32-bit support cannot run it; the

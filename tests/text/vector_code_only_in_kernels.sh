@@ -17,6 +17,7 @@ kernels=(
   InterleaveLinesSse2EPKc InterleaveLinesSse2EPKDs InterleaveLinesAvx2EPKc
   FindBreakQuoteOrNulSse2EPKc FindBreakQuoteOrNulSse2EPKDs
   FindRecordEndSse2IcEE FindRecordEndSse2IDsEE SkipUtf8Ssse3 SkipUtf8Avx2
+  DecodeUtf16Ssse3
 )
 for kernel in "${kernels[@]}"; do
   if ! grep -q "$kernel" <<<"$vector_functions"; then

@@ -10,6 +10,9 @@ xvfb_pid=
 program_pid=
 clip_pid=
 window=
+# Further processes of the test's own whose end ends every wait, by pid: the
+# name to tell. The X server and the program are always watched.
+declare -A watched=()
 
 # Ends each of the test's own processes given, in order, and waits for it;
 # an empty one is passed over.
@@ -18,7 +21,7 @@ end_processes() {
   for pid in "$@"; do
     [[ -n "$pid" ]] || continue
     kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
   done
 }
 
@@ -37,25 +40,68 @@ fail() {
   exit 1
 }
 
-# Runs the command until it succeeds, at most TRIES times 0.1 s apart. The
-# callers wait on state with generous counts: on a busy machine only a hang
-# should run them out.
+# Watches the process of the test's own (pid, name) in every wait until
+# unwatch: a wait stops once it has ended.
+watch() { watched[$1]=$2; }
+unwatch() { unset "watched[$1]"; }
+
+# Runs a wait (retry or within, with its arguments) that also stops once the
+# given process has ended: pid, name, wait...
+watching() {
+  watch "$1" "$2"
+  local status=0
+  "${@:3}" || status=$?
+  unwatch "$1"
+  return $status
+}
+
+# Whether a watched process has ended: sets `ended` to the first that has,
+# named with its exit status.
+watched_process_ended() {
+  local -A names=(["${xvfb_pid:-none}"]=Xvfb ["${program_pid:-none}"]="the program")
+  local pid status
+  for pid in "${!watched[@]}"; do names[$pid]=${watched[$pid]}; done
+  for pid in "${!names[@]}"; do
+    [[ $pid != none ]] && ! kill -0 "$pid" 2>/dev/null || continue
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    ended="${names[$pid]} (pid $pid, exit status $status)"
+    return 0
+  done
+  return 1
+}
+
+# One try of a wait: true once the command succeeds. Once a watched process
+# has ended, the command is tried once more, as what it waits for may have
+# come with that end, and then the test fails with its logs.
+wait_step() {  # command...
+  "$@" && return 0
+  local ended
+  watched_process_ended || return 1
+  "$@" && return 0
+  fail "$ended has ended while the test waited for: $*"
+}
+
+# Runs the command until it succeeds, at most TRIES times 0.1 s apart, or
+# until a watched process has ended. The callers wait on state with generous
+# counts: on a busy machine only a hang should run them out.
 retry() {
   local tries=$1
   shift
   for ((try = 0; try < tries; try++)); do
-    "$@" && return 0
+    wait_step "$@" && return 0
     sleep 0.1
   done
   return 1
 }
 
-# Runs the command until it succeeds, for at most SECONDS: for steps whose
-# every try may itself take a while, such as starting a program.
+# Runs the command until it succeeds, for at most SECONDS or until a watched
+# process has ended: for steps whose every try may itself take a while, such
+# as starting a program.
 within() {
   local deadline=$((SECONDS + $1))
   shift
-  until "$@"; do
+  until wait_step "$@"; do
     ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
@@ -77,10 +123,14 @@ find_window() {  # title pattern
 }
 
 # Starts Xvfb with one screen of the given size, with any further options of
-# the caller's, and points DISPLAY and Qt at it.
+# the caller's, and points DISPLAY and Qt at it. The server never resets: an
+# X server resets when its last client leaves, and drops a client that
+# connects meanwhile, such as the program starting just as one of the test's
+# own xdotool or xclip calls ends. The program then cannot connect at all.
+# The root window's properties stay too when no client is left.
 start_xvfb() {  # WIDTHxHEIGHTxDEPTH [Xvfb options...]
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$@" -nolisten tcp 3>"$work/display" \
+  Xvfb -displayfd 3 -noreset -screen 0 "$@" -nolisten tcp 3>"$work/display" \
     </dev/null >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   retry 1200 line_written "$work/display" || fail "Xvfb did not start"
@@ -90,11 +140,25 @@ start_xvfb() {  # WIDTHxHEIGHTxDEPTH [Xvfb options...]
   export QT_QPA_PLATFORM=xcb
 }
 
+# Puts the keysyms (such as U4E2D for 中) on spare keys of the keyboard, before
+# the program starts. xdotool types a character the keyboard lacks by mapping
+# it onto a spare key for the moment of the key press; on a busy machine the
+# program may read the press only after the mapping has gone back, and then
+# types nothing.
+map_spare_keys() {  # keysym...
+  local spare keysym expressions=()
+  mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 { print $2 }')
+  for keysym in "$@"; do
+    expressions+=(-e "keycode ${spare[${#expressions[@]} / 2]} = $keysym")
+  done
+  xmodmap "${expressions[@]}" || fail "cannot put $* on the keyboard"
+}
+
 # Offers the file's text on the clipboard, the way another program's copy does.
 offer() {
   xclip -selection clipboard -i -verbose <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 1200 clipboard_is "$1" || fail "xclip did not take the clipboard"
+  watching "$clip_pid" xclip retry 1200 clipboard_is "$1" || fail "xclip did not take the clipboard"
 }
 
 # How often the xclip of the last offer has handed out its text: with -verbose
@@ -107,7 +171,8 @@ requests_served() {
 # offer take xclip's place.
 expect_fetched() {  # requests served before the click, what
   fetched() { (($(requests_served) > $1)); }
-  retry 3000 fetched "$1" || fail "$2: the program did not fetch the offered text"
+  watching "$clip_pid" xclip retry 3000 fetched "$1" ||
+    fail "$2: the program did not fetch the offered text"
 }
 # Clicks a Paste button with the caller's click and waits for the paste to
 # have its text.

@@ -9,10 +9,13 @@ source "$(dirname "$0")/lib.sh"
 wine=$1 installer=$2 version=$3 files=$4
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvaro'
 
-# A private X server, there before any Wine program of this test starts.
+# A private X server, there before any Wine program of this test starts. It
+# never resets, which would drop a program connecting just as the last
+# client leaves.
 : >display
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>display >xvfb.log 2>&1 &
 xvfb_pid=$!
+watched[$xvfb_pid]=Xvfb
 cleanups+=('kill "$xvfb_pid" 2>/dev/null')
 line_written() { [[ -n "$(head -n1 display)" ]]; }
 wait_until 120 line_written || { fail "Xvfb did not start"; finish; }

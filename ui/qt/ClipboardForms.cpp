@@ -10,6 +10,21 @@ namespace quelvaro::window {
 
 namespace {
 
+// Calls copy(run) for every run of the bytes between CRs, and lineFeed()
+// for every CR and CR LF between them; an LF alone stays in its run.
+template <class Copy, class LineFeed>
+void WithLfBreaks(std::string_view bytes, Copy&& copy, LineFeed&& lineFeed) {
+  while (!bytes.empty()) {
+    const std::size_t cr = bytes.find('\r');
+    const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
+    copy(bytes.substr(0, run));
+    if (run == bytes.size()) break;
+    lineFeed();
+    bytes.remove_prefix(run + 1);
+    if (!bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
+  }
+}
+
 // The selection as the clipboard gets it: every line break as LF.
 QString ClipboardText(std::string_view bytes) {
   if (HoldsSurrogate(bytes)) return FromUtf8<QString>(bytes, Breaks::kLf);
@@ -17,15 +32,27 @@ QString ClipboardText(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  while (!bytes.empty()) {
-    const std::size_t cr = bytes.find('\r');
-    const std::size_t run = cr == std::string_view::npos ? bytes.size() : cr;
-    out = decoder.appendToBuffer(out, QByteArrayView(bytes.data(), static_cast<qsizetype>(run)));
-    if (run == bytes.size()) break;
-    *out++ = QChar(u'\n');
-    bytes.remove_prefix(run + 1);
-    if (!bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);
-  }
+  WithLfBreaks(
+      bytes,
+      [&](std::string_view run) {
+        out = decoder.appendToBuffer(
+            out, QByteArrayView(run.data(), static_cast<qsizetype>(run.size())));
+      },
+      [&] { *out++ = QChar(u'\n'); });
+  text.truncate(out - text.constData());
+  return text;
+}
+
+// The same text in UTF-8, as every program but this one writes it: the box's
+// bytes already, but for their line breaks, unless they hold a surrogate of
+// the box's own.
+QByteArray ClipboardBytes(std::string_view bytes) {
+  if (HoldsSurrogate(bytes)) return ClipboardText(bytes).toUtf8();
+  QByteArray text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  char* out = text.data();
+  WithLfBreaks(
+      bytes, [&](std::string_view run) { out = std::copy(run.begin(), run.end(), out); },
+      [&] { *out++ = '\n'; });
   text.truncate(out - text.constData());
   return text;
 }
@@ -50,6 +77,12 @@ bool IsUtf8(const QString& charset) { return charset == u"utf-8" || charset == u
 
 }  // namespace
 
+QByteArray TextOfUtf8(QByteArray bytes) {
+  if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+  if (IsWellFormedUtf8(bytes)) return bytes;
+  return ToUtf8(QString::fromUtf8(bytes));
+}
+
 QByteArray OfferedText(const QMimeData& source) {
   const QStringList formats = source.formats();
   // The program's own copy is read as the text it is made from, unpaired
@@ -57,10 +90,7 @@ QByteArray OfferedText(const QMimeData& source) {
   const bool own = dynamic_cast<const PlainTextOnDemand*>(&source) != nullptr;
   for (const QString& format : formats) {
     if (own || !IsUtf8(PlainTextCharset(format))) continue;
-    QByteArray bytes = source.data(format);
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
-    if (IsWellFormedUtf8(bytes)) return bytes;
-    return ToUtf8(QString::fromUtf8(bytes));
+    return TextOfUtf8(source.data(format));
   }
   QString text;
   if (source.hasText()) {
@@ -108,14 +138,9 @@ bool PlainTextOnDemand::hasFormat(const QString& format) const {
 
 QVariant PlainTextOnDemand::retrieveData(const QString& format, QMetaType type) const {
   if (!hasFormat(format)) return {};
-  if (!decoded_) {
-    text_ = ClipboardText(
-        std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
-    decoded_ = true;
-    bytes_ = QByteArray();
-  }
-  if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
-  return text_;
+  const std::string_view bytes = text_->Bytes();
+  if (type.id() == QMetaType::QByteArray) return ClipboardBytes(bytes);
+  return ClipboardText(bytes);
 }
 
 }  // namespace quelvaro::window

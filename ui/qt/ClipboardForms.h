@@ -7,15 +7,19 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <utility>
+
+#include "LentText.h"
 
 namespace quelvaro::window {
 
-// The clipboard's plain text, kept in the box's UTF-8 and turned into the
-// clipboard's form only when a program asks for it: Copy returns at once,
-// however large the selection, and what waits on the clipboard takes half the
-// memory of its UTF-16 form or less. Every line break goes out as LF, which
-// the platform's clipboard turns into its own.
+// The clipboard's plain text, lent by the box in its UTF-8 (see LentText.h)
+// and turned into the clipboard's form only when a program asks for it, each
+// time anew, in one pass over the box's bytes: Copy returns at once, however
+// large the selection, and takes no memory until a program reads the text.
+// Every line break goes out as LF, which the platform's clipboard turns into
+// its own.
 //
 // It is offered under each name a text reader asks for, the same UTF-8 text
 // under every name. On Wayland, GTK programs (GNOME's editors, Firefox,
@@ -25,7 +29,9 @@ namespace quelvaro::window {
 // On X11, Qt offers text/plain under X11's names as well.
 class PlainTextOnDemand : public QMimeData {
  public:
-  explicit PlainTextOnDemand(QByteArray bytes) : bytes_(std::move(bytes)) {}
+  explicit PlainTextOnDemand(std::shared_ptr<const LentText> text) : text_(std::move(text)) {}
+  explicit PlainTextOnDemand(QByteArray bytes)
+      : text_(std::make_shared<const LentText>(std::move(bytes))) {}
 
   QStringList formats() const override;
   bool hasFormat(const QString& format) const override;
@@ -34,13 +40,15 @@ class PlainTextOnDemand : public QMimeData {
   QVariant retrieveData(const QString& format, QMetaType type) const override;
 
  private:
-  mutable QByteArray bytes_;
-  mutable QString text_;
-  mutable bool decoded_ = false;
+  std::shared_ptr<const LentText> text_;
 };
 
 // Whether the source offers text in a plain-text form the box can read.
 bool OffersPlainText(const QMimeData& source);
+
+// The box's bytes for text offered in UTF-8, cut at its first NUL; bytes that
+// are not UTF-8 are read as Qt reads them.
+QByteArray TextOfUtf8(QByteArray bytes);
 
 // The box's bytes for the text offered, cut at its first NUL: the UTF-8 form
 // if there is one, else the plain text Qt reads, else any other plain-text

@@ -16,17 +16,24 @@
 
 #include <QByteArray>
 #include <QClipboard>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMimeData;
+
+namespace quelvaro::window {
+class LentText;
+}
 
 class TMemo : public QsciScintilla {
   Q_OBJECT
 
  public:
   explicit TMemo(QWidget* parent = nullptr);
+  ~TMemo() override;
 
   // The box's whole text with its line breaks as CR LF. Every other character
   // comes out as the box holds it: no-break spaces, line and paragraph
@@ -34,11 +41,15 @@ class TMemo : public QsciScintilla {
   std::u16string Text() const;
 
   // A command's changes to the box, undone and redone by the user as one
-  // step. The step starts the box's undo history afresh, so that the history
-  // holds at most what one command took out and put in. Whether the command
-  // puts in a long line (HoldsLongLine) decides whether the box keeps a style
+  // step. The command fills a document of its own, which takes the place of
+  // the box's document: the step to undo is the change between the two
+  // documents, each held whole, so that the editor keeps no copy of the text
+  // the command put in, nor of the text it took out, in its undo history. The
+  // step starts the box's undo history afresh, so that the history holds at
+  // most what one command took out and put in. Whether the command puts in a
+  // long line (HoldsLongLine) decides whether the new document keeps a style
   // for every byte of its text, which only a long line needs (see
-  // LongLineStyling.h).
+  // LongLineStyling.h). A command that fails leaves the box as it was.
   class CommandStep {
    public:
     explicit CommandStep(TMemo& box, bool longLine = false);
@@ -48,10 +59,16 @@ class TMemo : public QsciScintilla {
 
    private:
     TMemo& box_;
-    // A change that failed may leave the box on a fresh document, which has
-    // no step to end.
-    void* document_;
+    void* before_;
+    bool undoable_;
+    bool wasEmpty_;
+    int failures_;
   };
+
+  // Undoes and redoes as the editor does, and a command's step by changing
+  // between its two documents.
+  void undo() override;
+  void redo() override;
 
   // Scrolls to the start of the text, with the caret there, as a box a
   // command has filled shows it.
@@ -96,6 +113,18 @@ class TMemo : public QsciScintilla {
   // then holds an empty text.
   void CopySelection();
 
+  // Selects the whole text. On X11 it becomes the primary selection, which a
+  // middle click pastes elsewhere, lent as Copy lends it.
+  void selectAll(bool select = true) override;
+
+  // Asks the editor for notice of every change before it is made while
+  // someone needs to hear of it: a screen reader that listens, or text of
+  // the box lent to the clipboard.
+  void WatchChanges();
+
+  // The box is about to change: text it lent is copied out of it first.
+  void KeepLentText();
+
   // Empties the box.
   void clear() override;
 
@@ -137,6 +166,7 @@ class TMemo : public QsciScintilla {
 
  private:
   void PasteFrom(QClipboard::Mode mode);
+  std::shared_ptr<const quelvaro::window::LentText> Lend(long start, long end);
   void ThrowOnFailure();
   void Recover();
   bool TakesChanges();
@@ -151,4 +181,24 @@ class TMemo : public QsciScintilla {
   void ApplyFont();
   void ReplaceAll(std::string_view utf8);
   void FollowLongestLine(std::string_view text, long start);
+  void SwitchDocument(void* document);
+  void HoldCommandDocuments(void* before, void* made);
+  void ReleaseCommandDocuments();
+  void ChangeBetweenCommandDocuments(bool undone);
+  void Notice(int type, long position, long length);
+  void FollowLentText(bool insertion, long position, long length);
+  void CollectUndo(bool collect);
+
+  class UndoGroup;
+  int undoGroupsDropped_ = 0;
+
+  // The documents before and after the last command, held while its step can
+  // be undone or redone; whether the editor just undid or redid that step.
+  void* beforeCommand_ = nullptr;
+  void* madeByCommand_ = nullptr;
+  bool commandStepReached_ = false;
+  bool replaying_ = false;
+
+  // The text lent to the clipboard that is still on it.
+  std::vector<std::weak_ptr<quelvaro::window::LentText>> lent_;
 };

@@ -392,9 +392,7 @@ void ListenAsScreenReader(void (*hear)(QAccessibleEvent* event)) {
   listener = hear;
   for (QWidget* widget : QApplication::allWidgets())
     if (auto* box = qobject_cast<TMemo*>(widget)) {
-      box->SendScintilla(
-          QsciScintillaBase::SCI_SETMODEVENTMASK,
-          static_cast<unsigned long>(ScreenReaderListens() ? ChangesToldToScreenReaders() : 0));
+      box->WatchChanges();
       KeepScreenReaderIndex(*box);
     }
 }

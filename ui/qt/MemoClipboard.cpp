@@ -9,15 +9,22 @@
 #include <optional>
 
 #include "ClipboardForms.h"
+#include "LentText.h"
 #include "Memo.h"
+#include "MemoAccessible.h"
+#include "XSelectionReader.h"
 
+using quelvaro::window::LentText;
 using quelvaro::window::OfferedText;
 using quelvaro::window::OffersPlainText;
 using quelvaro::window::PlainTextOnDemand;
+using quelvaro::window::ReadX11Utf8String;
+using quelvaro::window::TextOfUtf8;
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 
 std::optional<QByteArray> TMemo::ClipboardText(QClipboard::Mode mode) const {
+  if (std::optional<QByteArray> sent = ReadX11Utf8String(mode)) return TextOfUtf8(*std::move(sent));
   const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
   if (source == nullptr || !canInsertFromMimeData(source)) return std::nullopt;
   bool rectangular = false;
@@ -35,14 +42,63 @@ void TMemo::copy() {
   if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0) CopySelection();
 }
 
-// The selection goes to the clipboard straight from the box's text, without
-// the two copies of it the editor's own copy makes on the way.
+// The selection goes to the clipboard lent from the box's text, without the
+// two copies of it the editor's own copy makes on the way.
 void TMemo::CopySelection() {
-  const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
-  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
-  const std::string_view selected = HeldUtf8().substr(start, end - start);
-  QGuiApplication::clipboard()->setMimeData(
-      new PlainTextOnDemand(QByteArray(selected.data(), static_cast<qsizetype>(selected.size()))));
+  QGuiApplication::clipboard()->setMimeData(new PlainTextOnDemand(
+      Lend(SendScintilla(SCI_GETSELECTIONSTART), SendScintilla(SCI_GETSELECTIONEND))));
+}
+
+// The editor's own Select All would make two copies of the whole text for
+// the primary selection; this selection is lent instead.
+void TMemo::selectAll(bool select) {
+  if (!select) {
+    QsciScintilla::selectAll(false);
+    return;
+  }
+  const long length = SendScintilla(SCI_GETLENGTH);
+  SendScintilla(SCI_SETSELECTION, static_cast<unsigned long>(length), 0L);
+  TellScreenReaderOfSelection(*this);
+  if (length > 0 && QGuiApplication::clipboard()->supportsSelection())
+    QGuiApplication::clipboard()->setMimeData(new PlainTextOnDemand(Lend(0, length)),
+                                              QClipboard::Selection);
+}
+
+// The same stretch lent twice, to the clipboard and as the primary
+// selection, is one loan, copied out once should the box change.
+std::shared_ptr<const LentText> TMemo::Lend(long start, long end) {
+  const auto from = static_cast<std::size_t>(start);
+  const auto to = static_cast<std::size_t>(end);
+  std::erase_if(lent_, [](const std::weak_ptr<LentText>& text) { return text.expired(); });
+  if (!lent_.empty())
+    if (std::shared_ptr<LentText> last = lent_.back().lock(); last->Lends(from, to)) return last;
+  auto lent = std::make_shared<LentText>(*this, from, to);
+  lent_.push_back(lent);
+  WatchChanges();
+  return lent;
+}
+
+void TMemo::KeepLentText() {
+  if (lent_.empty()) return;
+  for (const std::weak_ptr<LentText>& text : lent_)
+    if (const std::shared_ptr<LentText> held = text.lock()) held->Keep();
+  lent_.clear();
+  WatchChanges();
+}
+
+void TMemo::FollowLentText(bool insertion, long position, long length) {
+  if (lent_.empty()) return;
+  std::erase_if(lent_, [&](const std::weak_ptr<LentText>& text) {
+    const std::shared_ptr<LentText> held = text.lock();
+    return held == nullptr || !held->Follow(insertion, static_cast<std::size_t>(position),
+                                            static_cast<std::size_t>(length));
+  });
+  WatchChanges();
+}
+
+TMemo::~TMemo() {
+  KeepLentText();
+  ReleaseCommandDocuments();
 }
 
 // A middle click pastes the text selected anywhere on the screen, as every

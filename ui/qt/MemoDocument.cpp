@@ -2,8 +2,10 @@
 // none), moving to the other kind without losing an undo step, the command's
 // undo step, and the text going in and out of it.
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "LongLineStyling.h"
 #include "Memo.h"
@@ -15,19 +17,25 @@ using quelvaro::window::FromUtf8;
 using quelvaro::window::ToUtf8;
 using quelvaro::window::WithCrLfBreaks;
 
-namespace {
-
 // Changes the user undoes and redoes as one. A change that failed may leave
-// the box on a fresh document, which has no group to end.
-class UndoGroup {
+// the box on a fresh document, or with the editor's groups dropped, with no
+// group to end: the editor asserts on ending a group that is not open.
+class TMemo::UndoGroup {
  public:
+  // The editor needs room to open the group.
   explicit UndoGroup(TMemo& box)
-      : box_(box), document_(box.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER)) {
-    box_.SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+      : box_(box),
+        document_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)),
+        dropped_(box.undoGroupsDropped_) {
+    box_.SendScintilla(SCI_BEGINUNDOACTION);
+    if (box_.SendScintilla(SCI_GETSTATUS) < SC_STATUS_FAILURE) return;
+    box_.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    throw std::bad_alloc();
   }
   ~UndoGroup() {
-    if (box_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER) == document_)
-      box_.SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    if (box_.SendScintillaPtrResult(SCI_GETDOCPOINTER) == document_ &&
+        box_.undoGroupsDropped_ == dropped_)
+      box_.SendScintilla(SCI_ENDUNDOACTION);
   }
   UndoGroup(const UndoGroup&) = delete;
   UndoGroup& operator=(const UndoGroup&) = delete;
@@ -35,15 +43,22 @@ class UndoGroup {
  private:
   TMemo& box_;
   void* document_;
+  int dropped_;
 };
 
-}  // namespace
+// Turning the editor's undo history on or off drops the groups it has open.
+void TMemo::CollectUndo(bool collect) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(collect));
+  ++undoGroupsDropped_;
+}
 
 // A document without a byte of styling beside every byte of text, which a box
 // without highlighting has no use for and which would double its memory,
 // unless the box holds a line long enough to need its styles to stay quick
 // to edit.
 void TMemo::UseOwnDocument(bool keepStyles) {
+  KeepLentText();
+  ReleaseCommandDocuments();
   void* document = reinterpret_cast<void*>(SendScintilla(
       SCI_CREATEDOCUMENT, 0UL,
       static_cast<long>(keepStyles ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE)));
@@ -85,18 +100,118 @@ void TMemo::AppendUtf8(std::string_view text) {
   FollowLongestLine(text, start);
 }
 
-// With the history empty, the box moves to the document the command's text
-// needs, each way, without losing a step.
-TMemo::CommandStep::CommandStep(TMemo& box, bool longLine) : box_(box), document_() {
-  if (box_.SendScintilla(SCI_GETUNDOCOLLECTION) != 0) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
-  if (longLine != box_.KeepsStyles()) box_.MoveToDocumentKeepingStyles(longLine);
-  document_ = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
-  box_.SendScintilla(SCI_BEGINUNDOACTION);
+// The undo history's mark of a command's step, which the box itself undoes
+// and redoes by changing documents.
+constexpr unsigned long kCommandStep = 1;
+
+TMemo::CommandStep::CommandStep(TMemo& box, bool longLine)
+    : box_(box),
+      before_(box.SendScintillaPtrResult(SCI_GETDOCPOINTER)),
+      undoable_(box.SendScintilla(SCI_GETUNDOCOLLECTION) != 0),
+      wasEmpty_(box.SendScintilla(SCI_GETLENGTH) == 0),
+      failures_(std::uncaught_exceptions()) {
+  box_.ReleaseCommandDocuments();
+  box_.SendScintilla(SCI_ADDREFDOCUMENT, 0UL, before_);
+  if (undoable_) box_.SendScintilla(SCI_EMPTYUNDOBUFFER);
+  try {
+    box_.Notice(SC_MOD_BEFOREDELETE, 0, box_.SendScintilla(SCI_GETLENGTH));
+    box_.UseOwnDocument(longLine);
+    box_.SetDocumentSettings();
+  } catch (...) {
+    box_.SendScintilla(SCI_RELEASEDOCUMENT, 0UL, before_);
+    throw;
+  }
+  // The text the command puts in is kept by its document alone.
+  box_.CollectUndo(false);
 }
 
 TMemo::CommandStep::~CommandStep() {
-  if (box_.SendScintillaPtrResult(SCI_GETDOCPOINTER) == document_)
-    box_.SendScintilla(SCI_ENDUNDOACTION);
+  if (std::uncaught_exceptions() > failures_) {
+    try {
+      box_.SwitchDocument(before_);
+    } catch (...) {
+      // The box shows what the command left; its document is still whole.
+    }
+    box_.SendScintilla(SCI_RELEASEDOCUMENT, 0UL, before_);
+    return;
+  }
+  void* const made = box_.SendScintillaPtrResult(SCI_GETDOCPOINTER);
+  box_.CollectUndo(undoable_);
+  // An empty box left empty has no step to undo, as with the editor's own.
+  const bool changed = !wasEmpty_ || box_.SendScintilla(SCI_GETLENGTH) > 0;
+  if (!undoable_ || made == before_ || !changed) {
+    box_.SendScintilla(SCI_RELEASEDOCUMENT, 0UL, before_);
+    return;
+  }
+  box_.SendScintilla(SCI_ADDUNDOACTION, kCommandStep, 0L);
+  box_.HoldCommandDocuments(before_, made);
+}
+
+void TMemo::HoldCommandDocuments(void* before, void* made) {
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, made);
+  beforeCommand_ = before;
+  madeByCommand_ = made;
+  WatchChanges();
+}
+
+void TMemo::ReleaseCommandDocuments() {
+  for (void** held : {&beforeCommand_, &madeByCommand_}) {
+    if (*held != nullptr) SendScintilla(SCI_RELEASEDOCUMENT, 0UL, *held);
+    *held = nullptr;
+  }
+  WatchChanges();
+}
+
+// The box shows another of its documents: what it lent is copied out of the
+// one it leaves, and a screen reader hears the one text go and the other come.
+void TMemo::SwitchDocument(void* document) {
+  Notice(SC_MOD_BEFOREDELETE, 0, SendScintilla(SCI_GETLENGTH));
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  KeepScreenReaderIndex(*this);
+  Notice(SC_MOD_BEFOREINSERT, 0, SendScintilla(SCI_GETLENGTH));
+}
+
+// The editor reached the mark of the command's step in the history of the
+// document it shows, and undid or redid it: the box changes to the other
+// document, whose history is made to match, the step waiting to be redone in
+// the document before the command and done in the document it made.
+void TMemo::ChangeBetweenCommandDocuments(bool undone) {
+  void* const shown = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+  void* const to = undone ? beforeCommand_ : madeByCommand_;
+  if (to == nullptr || shown != (undone ? madeByCommand_ : beforeCommand_)) return;
+  SwitchDocument(to);
+  replaying_ = true;
+  if (undone) {
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_ADDUNDOACTION, kCommandStep, 0L);
+    SendScintilla(SCI_UNDO);
+  } else {
+    SendScintilla(SCI_REDO);
+  }
+  replaying_ = false;
+}
+
+void TMemo::undo() {
+  commandStepReached_ = false;
+  SendScintilla(SCI_UNDO);
+  if (std::exchange(commandStepReached_, false)) ChangeBetweenCommandDocuments(true);
+}
+
+void TMemo::redo() {
+  commandStepReached_ = false;
+  SendScintilla(SCI_REDO);
+  if (std::exchange(commandStepReached_, false)) ChangeBetweenCommandDocuments(false);
+}
+
+// A change the editor announces before it makes it.
+void TMemo::Notice(int type, long position, long length) {
+  if ((type & SC_MOD_CONTAINER) != 0) {
+    if (!replaying_) commandStepReached_ = true;
+    return;
+  }
+  if (length <= 0) return;
+  FollowLentText((type & SC_MOD_BEFOREINSERT) != 0, position, length);
+  TellScreenReaderOfChange(*this, type, position, length);
 }
 
 void TMemo::Reserve(std::size_t bytes) {
@@ -128,11 +243,11 @@ void TMemo::Recover() {
 bool TMemo::TakesChanges() {
   const long length = SendScintilla(SCI_GETLENGTH);
   const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  CollectUndo(false);
   SendScintilla(SCI_APPENDTEXT, uintptr_t{1}, "x");
   const bool took = SendScintilla(SCI_GETLENGTH) == length + 1;
   if (took) SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(length), 1L);
-  SendScintilla(SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(undo));
+  CollectUndo(undo);
   SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
   return took;
 }
@@ -145,11 +260,12 @@ void TMemo::MoveToFreshDocument(bool keepStyles) {
   const long caret = SendScintilla(SCI_GETCURRENTPOS);
   const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
   const long xOffset = SendScintilla(SCI_GETXOFFSET);
+  const bool undo = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
   UseOwnDocument(keepStyles);
   SetDocumentSettings();
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  CollectUndo(false);
   AppendUtf8(text);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  CollectUndo(undo);
   SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
   SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
   SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));

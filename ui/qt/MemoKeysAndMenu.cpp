@@ -25,7 +25,8 @@ bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
 
 }  // namespace
 
-// Ctrl+Shift+Z redoes as Ctrl+Y does; Ctrl+Tab types a TAB, as in a
+// Ctrl+Z and Alt+Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, through the
+// box's own undo and redo, which undo a command's step; Ctrl+Tab types a TAB, as in a
 // multi-line box of a Windows dialog, while Tab moves the focus on.
 void TMemo::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
@@ -34,7 +35,13 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     paste();
   } else if (event->matches(QKeySequence::Copy)) {
     copy();
-  } else if (key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if ((key == Qt::Key_Z && modifiers == Qt::ControlModifier) ||
+             (key == Qt::Key_Backspace && modifiers == Qt::AltModifier)) {
+    if (!isReadOnly()) undo();
+  } else if ((key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+             (key == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
     if (!isReadOnly()) redo();
   } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
     if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");

@@ -108,9 +108,7 @@ class ChangesToldOnlyToScreenReaders : public QAccessible::ActivationObserver {
     // Qt's list of observers is made as this one goes into it, so it is
     // still there when this one leaves it at the program's end.
     static ChangesToldOnlyToScreenReaders observer;
-    box.SendScintilla(
-        QsciScintillaBase::SCI_SETMODEVENTMASK,
-        ScreenReaderListens() ? static_cast<unsigned long>(ChangesToldToScreenReaders()) : 0UL);
+    box.WatchChanges();
     KeepScreenReaderIndex(box);
   }
 
@@ -137,10 +135,9 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
     if ((updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) != 0)
       TellScreenReaderOfSelection(*this);
   });
-  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int type, const char*, int length) {
-            TellScreenReaderOfChange(*this, type, position, length);
-          });
+  connect(
+      this, &QsciScintillaBase::SCN_MODIFIED, this,
+      [this](int position, int type, const char*, int length) { Notice(type, position, length); });
   TurnOffEditorExtras();
   ShowFocusFrame(*this);
   // The editor sets a font of its own; the box takes the window's instead.
@@ -148,6 +145,13 @@ TMemo::TMemo(QWidget* parent) : QsciScintilla(parent) {
   ApplyFont();
   // Not focused yet.
   SendScintilla(SCI_HIDESELECTION, 1UL);
+}
+
+void TMemo::WatchChanges() {
+  const int reader = ScreenReaderListens() ? ChangesToldToScreenReaders() : 0;
+  const int lent = lent_.empty() ? 0 : SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+  const int command = madeByCommand_ == nullptr ? 0 : SC_MOD_CONTAINER;
+  SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(reader | lent | command));
 }
 
 void TMemo::TurnOffEditorExtras() {

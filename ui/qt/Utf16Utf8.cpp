@@ -1,5 +1,7 @@
 #include "Utf16Utf8.h"
 
+#include "Utf8.h"
+
 namespace quelvaro::window {
 
 QByteArray ToUtf8(const QString& text) {
@@ -33,23 +35,9 @@ bool HoldsSurrogate(std::string_view bytes) {
 }
 
 bool IsWellFormedUtf8(const QByteArray& bytes) {
-  bool wellFormed = true;
-  const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  auto p = reinterpret_cast<const unsigned char*>(view.data());
-  const auto end = p + view.size();
-  // Plain ASCII needs no decoding, which keeps a whole sheet quick.
-  while (p < end && *p < 0x80) ++p;
-  if (p == end) return true;
-  DecodeUtf8(view.substr(
-                 static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(view.data()))),
-             Breaks::kCrLf, [&wellFormed](char16_t u) {
-               if (u == u'\ufffd' || (u >= 0xd800 && u < 0xe000)) wellFormed = false;
-             });
-  if (wellFormed) return true;
-  // U+FFFD may be in the text itself, and a pair of surrogates is what a
-  // character beyond the first plane decodes to: decode once more to tell.
-  const QString decoded = QString::fromUtf8(bytes);
-  return decoded.toUtf8() == bytes;
+  quelvaro::Utf8Check check;
+  return check.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) &&
+         check.Finish();
 }
 
 }  // namespace quelvaro::window

@@ -2,10 +2,11 @@
 """Checks, cell by cell, a sheet that LibreOffice read back from quelvaro-cli's
 output: every odd row is the heading and every even row the next source row.
 
-Usage: cells.py SOURCE.fods RESULT.fods
+Usage: cells.py SOURCE.fods RESULT.fods [--one-line]
 SOURCE.fods is the fixture as LibreOffice reads it back; it must hold exactly
 the rows of the workbook (make-workbook.py's ROWS), so that the cells that are
-hard to cut into rows really went through.
+hard to cut into rows really went through. With --one-line, the rows with
+each cell's line breaks made spaces (unicode-text.py --one-line).
 """
 import os
 import runpy
@@ -62,10 +63,13 @@ def read_rows(path):
     return rows
 
 
-def workbook_rows():
+def workbook_rows(one_line):
     here = os.path.dirname(os.path.abspath(__file__))
     workbook = runpy.run_path(os.path.join(here, "make-workbook.py"), run_name="workbook")
-    return [trimmed(row) for row in workbook["ROWS"]]
+    rows = workbook["ROWS"]
+    if one_line:
+        rows = [[cell.replace("\n", " ") for cell in row] for row in rows]
+    return [trimmed(row) for row in rows]
 
 
 def compare(name, got, expected, failures):
@@ -82,7 +86,7 @@ def main():
     source_path, result_path = sys.argv[1:3]
     failures = []
     source = read_rows(source_path)
-    expected = workbook_rows()
+    expected = workbook_rows("--one-line" in sys.argv[3:])
     if len(source) != len(expected):
         failures.append("the fixture holds %d rows, the workbook %d" % (len(source), len(expected)))
     for i, (got, want) in enumerate(zip(source, expected)):

@@ -18,12 +18,18 @@ lo_convert() {
 }
 
 # The CSV filter's options: field separator (44: comma, 9: TAB), text
-# delimiter (34: "), character set (76: UTF-8), first line to read, the
-# columns' formats, language, and whether every text cell is quoted. Writing,
-# only cells that need it are quoted; reading, the first columns are all read
-# as text (format 2), so that nothing is turned into a number or a date.
+# delimiter (34: "), character set (76: UTF-8, the default; 65535: UTF-16),
+# first line to read, the columns' formats, language, and whether every text
+# cell is quoted. Writing, only cells that need it are quoted; reading, the
+# first columns are all read as text (format 2), so that nothing is turned
+# into a number or a date.
 LO_CSV_FILTER='Text - txt - csv (StarCalc)'
 LO_AS_TEXT="1/2/2/2/3/2/4/2/5/2/6/2/7/2/8/2"
-lo_options() {  # SEPARATOR read|write
-  if [[ $2 == write ]]; then echo "$1,34,76,1,,0,false"; else echo "$1,34,76,1,$LO_AS_TEXT"; fi
+lo_options() {  # SEPARATOR read|write [CHARACTER_SET]
+  local charset=${3:-76}
+  if [[ $2 == write ]]; then
+    echo "$1,34,$charset,1,,0,false"
+  else
+    echo "$1,34,$charset,1,$LO_AS_TEXT"
+  fi
 }

@@ -523,6 +523,64 @@ class WindowTest : public QObject, private FormFixture {
     COMPARE_TEXT(target.Text(), ToU16(result));
   }
 
+  // The command's step among the box's own edits: keys typed before and
+  // after Process, undone and redone in turn by each way the box offers, the
+  // steps' order kept, and a new edit after an undo ending what could be
+  // redone, as in any text box.
+  void commandStepAmongEdits_data() {
+    QTest::addColumn<QString>("keys");  // u: undo, r: redo, a letter: typed at the end
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("undoable");
+    QTest::addColumn<bool>("redoable");
+    QTest::newRow("typed after, undone") << "xu"
+                                         << "H\r\na\r\n"
+                                         << true << true;
+    QTest::newRow("typed after, undone with the command") << "xuu"
+                                                          << "!old" << false << true;
+    QTest::newRow("both undone, both redone") << "xuurr"
+                                              << "H\r\na\r\nx" << true << false;
+    QTest::newRow("undone and redone twice") << "uruu"
+                                             << "!old" << false << true;
+    QTest::newRow("typed after the command was undone") << "uyr"
+                                                        << "!oldy" << true << false;
+    QTest::newRow("typed and undone after the command was undone") << "uyur"
+                                                                   << "!oldy" << true << false;
+  }
+
+  void commandStepAmongEdits() {
+    QFETCH(QString, keys);
+    QFETCH(QString, result);
+    QFETCH(bool, undoable);
+    QFETCH(bool, redoable);
+    TMemo& box = *Form().Memo3;
+    Form().Memo1->SetText(u"a");
+    Form().Memo2->SetText(u"H");
+    box.SetText(u"old");
+    box.setFocus();
+    box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+    QTest::keyClicks(&box, "!");
+    Click(Form().Button3);
+    box.setFocus();
+    int undos = 0;
+    for (const QChar key : keys) {
+      if (key == u'u') {
+        // Ctrl+Z, Alt+Backspace and the menu's undo, in turn.
+        if (undos % 3 == 0) QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+        if (undos % 3 == 1) QTest::keyClick(&box, Qt::Key_Backspace, Qt::AltModifier);
+        if (undos % 3 == 2) box.undo();
+        ++undos;
+      } else if (key == u'r') {
+        QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
+      } else {
+        box.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(&box, QString(key));
+      }
+    }
+    COMPARE_TEXT(box.Text(), ToU16(result));
+    QCOMPARE(box.isUndoAvailable(), undoable);
+    QCOMPARE(box.isRedoAvailable(), redoable);
+  }
+
   void boxFilledByACommandShowsTheTextsStart_data() {
     QTest::addColumn<int>("button");
     QTest::newRow("Paste into the source box") << 1;
@@ -683,6 +741,84 @@ class WindowTest : public QObject, private FormFixture {
                  u"姓名\t表情\t\xdbff\n李四\t\u00a0\u2028\t\xdc01\ufffe\n"s);
   }
 
+  // Copy lends the box's text to the clipboard rather than copying it: what a
+  // program reads later is still the text that was copied, whatever became
+  // of the box since, read as often as it likes.
+  void copiedTextOutlivesChangesOfTheBox_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a key typed at the start") << "key";
+    QTest::newRow("a key typed at the end") << "key at the end";
+    QTest::newRow("Process again, on other rows") << "process";
+    QTest::newRow("a key typed, then it and Process undone") << "undo";
+    QTest::newRow("the box emptied") << "clear";
+    QTest::newRow("Process of a long line, which moves the box to a document with styles")
+        << "long line";
+    QTest::newRow("the window closed") << "close";
+    QTest::newRow("a part copied by Ctrl+C, then deleted") << "part";
+    QTest::newRow("a part copied by Ctrl+C, a key typed before it") << "part, key before";
+    QTest::newRow("a part copied by Ctrl+C, a key typed within it") << "part, key within";
+    QTest::newRow("a part copied by Ctrl+C, the text before it deleted") << "part, cut before";
+  }
+
+  void copiedTextOutlivesChangesOfTheBox() {
+    QFETCH(QString, change);
+    SetClipboardText(u"a\r\nb\r\n");
+    Click(Form().Button1);
+    SetClipboardText(u"H");
+    Click(Form().Button2);
+    Click(Form().Button3);
+    TMemo& box = *Form().Memo3;
+    std::u16string copied = u"H\na\nH\nb\n"s;
+    if (change.startsWith(u"part")) {
+      box.setFocus();
+      box.SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 7UL, 3L);
+      QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+      copied = u"a\nH"s;
+    } else {
+      Click(Form().Button4);
+    }
+    COMPARE_TEXT(ClipboardText(), copied);
+    const auto typeAt = [&box](unsigned long position) {
+      box.setFocus();
+      box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, position);
+      QTest::keyClick(&box, Qt::Key_X);
+    };
+    if (change == u"key") {
+      typeAt(0);
+    } else if (change == u"key at the end") {
+      typeAt(static_cast<unsigned long>(box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+    } else if (change == u"part, key before") {
+      typeAt(1);
+    } else if (change == u"part, key within") {
+      typeAt(4);
+    } else if (change == u"part, cut before") {
+      box.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, 3L);
+    } else if (change == u"process") {
+      Form().Memo1->SetText(u"c\r\n");
+      Click(Form().Button3);
+    } else if (change == u"undo") {
+      typeAt(0);
+      box.undo();
+      box.undo();
+    } else if (change == u"clear") {
+      box.clear();
+    } else if (change == u"long line") {
+      Form().Memo1->SetText(std::u16string(70000, u'x'));
+      Click(Form().Button3);
+    } else if (change == u"close") {
+      CloseForm();
+    } else if (change == u"part") {
+      QTest::keyClick(&box, Qt::Key_Delete);
+    }
+    if (change != u"close") QVERIFY(box.Text() != u"H\r\na\r\nH\r\nb\r\n"s);
+    // Read twice, in each form a program may ask for.
+    for (int read = 0; read < 2; ++read) {
+      COMPARE_TEXT(ClipboardText(), copied);
+      QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("UTF8_STRING")),
+               ToQString(copied).toUtf8());
+    }
+  }
+
   void copyOfAnEmptyResultEmptiesTheClipboard() {
     SetClipboardText(u"copied earlier");
     Form().Memo3->clear();
@@ -797,6 +933,7 @@ class WindowTest : public QObject, private FormFixture {
     for (int i = 0; i < 100000; ++i) rows += u"r\r\n";
     Form().Memo1->SetText(rows);
     Form().Memo2->SetText(std::u16string(20000, u'H'));
+    Form().Memo3->SetText(u"an earlier result");
     const std::u16string sourceBefore = Form().Memo1->Text();
     const std::u16string insertBefore = Form().Memo2->Text();
 
@@ -823,7 +960,9 @@ class WindowTest : public QObject, private FormFixture {
     QCOMPARE(text, QStringLiteral("内存不足，“处理”未能完成。\n请减少文本后再试。"));
     COMPARE_TEXT(Form().Memo1->Text(), sourceBefore);
     COMPARE_TEXT(Form().Memo2->Text(), insertBefore);
-    COMPARE_TEXT(Form().Memo3->Text(), u""s);
+    // The result box keeps its earlier result, still on its own.
+    COMPARE_TEXT(Form().Memo3->Text(), u"an earlier result"s);
+    QVERIFY(!Form().Memo3->isUndoAvailable());
     // With memory back, Process works again.
     Form().Memo1->SetText(u"a");
     Click(Form().Button3);

@@ -18,17 +18,21 @@ start_accessibility_buses() {
   dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
     </dev/null >"$work/dbus.log" 2>&1 &
   bus_pid=$!
+  watch "$bus_pid" "the session bus"
   retry 1200 line_written "$work/bus" || fail "the session bus did not start"
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
   export DBUS_SESSION_BUS_ADDRESS
 
   /usr/libexec/at-spi-bus-launcher --launch-immediately </dev/null >"$work/at-spi.log" 2>&1 &
   launcher_pid=$!
+  watch "$launcher_pid" "the accessibility bus"
   retry 1200 accessibility_bus || fail "the accessibility bus did not start"
 }
 
 # The accessibility bus first, then the session bus.
 end_accessibility_buses() {
+  unwatch "$launcher_pid"
+  unwatch "$bus_pid"
   end_processes "$launcher_pid" "$bus_pid"
   launcher_pid=
   bus_pid=

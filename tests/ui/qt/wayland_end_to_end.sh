@@ -40,6 +40,7 @@ weston --backend=x11-backend.so --shell=kiosk-shell.so --socket="$WAYLAND_DISPLA
   --width=1024 --height=768 --use-pixman --no-config --idle-time=0 \
   --log="$work/weston.log" </dev/null >"$work/weston-output.log" 2>&1 &
 weston_pid=$!
+watch "$weston_pid" weston
 socket_made() { [[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]]; }
 retry 1200 socket_made || fail "weston did not make its socket"
 
@@ -72,18 +73,31 @@ offered_by_wl_copy() {
   types=$(timeout 10 wl-paste --list-types 2>/dev/null) &&
     [[ -n "$types" && "$types" != "$own_copy" ]]
 }
-# Offers the file with wl-copy, which serves one request and ends; the click
-# on a Paste button is that request, so the paste has its text once wl-copy
-# has ended.
+# Offers the file with wl-copy, which tells every request for the text in its
+# protocol log and stays until another program takes the clipboard. weston
+# asks once as soon as the text is offered, for a copy of its own that it
+# hands out once the offer has gone: with wl-copy --paste-once that first
+# request took the one paste, and the program, asking a moment later, now and
+# then got weston's copy before weston had read it, and pasted nothing. The
+# paste has its text once wl-copy has sent it again after the click.
+texts_sent() { grep -c 'wl_data_source@[0-9]*\.send(' "$work/wl-copy.protocol" || true; }
+sent_more_than() { (($(texts_sent) > $1)); }
 click_paste() {  # file, what, x, y, width, height
-  wl-copy --foreground --paste-once --type 'text/plain;charset=utf-8' <"$1" \
-    2>"$work/wl-copy.log" &
+  end_processes "$clip_pid"
+  # Emptied here, not by the background job's redirection, which may come
+  # only after the first look at it.
+  : >"$work/wl-copy.protocol"
+  WAYLAND_DEBUG=1 wl-copy --foreground --type 'text/plain;charset=utf-8' <"$1" \
+    2>>"$work/wl-copy.protocol" &
   clip_pid=$!
-  retry 1200 offered_by_wl_copy || fail "$2: wl-copy did not take the clipboard"
+  watching "$clip_pid" wl-copy retry 1200 offered_by_wl_copy ||
+    fail "$2: wl-copy did not take the clipboard"
+  watching "$clip_pid" wl-copy retry 1200 sent_more_than 0 || fail "$2: weston took no copy"
+  local sent
+  sent=$(texts_sent)
   click "$2" "$3" "$4" "$5" "$6"
-  retry 3000 not_running "$clip_pid" || fail "$2: the program did not fetch the offered text"
-  wait "$clip_pid" || fail "$2: wl-copy failed"
-  clip_pid=
+  watching "$clip_pid" wl-copy retry 3000 sent_more_than "$sent" ||
+    fail "$2: the program did not fetch the offered text"
 }
 
 # Copy takes the clipboard over from a wl-copy, which then ends: the copy is
@@ -94,10 +108,12 @@ click_paste() {  # file, what, x, y, width, height
 # fault lay in weston or in Qt) is followed by another, as a user would click
 # again, at most three in all, and says so.
 click_copy() {  # what, x, y, width, height
+  end_processes "$clip_pid"
   printf 'before the copy' | wl-copy --foreground --type 'text/plain;charset=utf-8' \
     2>"$work/wl-copy.log" &
   clip_pid=$!
-  retry 1200 offered_by_wl_copy || fail "$1: wl-copy did not take the clipboard"
+  watching "$clip_pid" wl-copy retry 1200 offered_by_wl_copy ||
+    fail "$1: wl-copy did not take the clipboard"
   local clicks
   for clicks in 1 2 3; do
     click "$@"

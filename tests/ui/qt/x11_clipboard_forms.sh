@@ -20,8 +20,8 @@ offer_only_as() {  # file, target
   [[ -n "$clip_pid" ]] && { kill "$clip_pid" 2>/dev/null; wait "$clip_pid" 2>/dev/null || true; }
   xclip -selection clipboard -t "$2" -i -verbose <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 1200 offered_as "$1" "$2" || fail "xclip did not offer $2"
-  retry 1200 targets_are || fail "xclip offers more than $2"
+  watching "$clip_pid" xclip retry 1200 offered_as "$1" "$2" || fail "xclip did not offer $2"
+  watching "$clip_pid" xclip retry 1200 targets_are || fail "xclip offers more than $2"
 }
 
 click() { xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 || fail "cannot click $1"; }

@@ -39,20 +39,6 @@ chmod 700 "$XDG_RUNTIME_DIR"
 speech=$work/speech.txt
 : >"$speech"
 
-# Fails at once, with the logs, when one of the test's own processes ended.
-running() {  # name pid...
-  local name pid
-  while (($# > 0)); do
-    name=$1 pid=$2
-    shift 2
-    [[ -z "$pid" ]] || ! not_running "$pid" || fail "$name ended"
-  done
-}
-all_running() {
-  running Xvfb "$xvfb_pid" "the window manager" "$wm_pid" speech-dispatcher "$speech_pid" \
-    Orca "$orca_pid" "the program" "$program_pid"
-}
-
 start_xvfb 1280x1024x24
 start_accessibility_buses
 
@@ -60,9 +46,8 @@ start_accessibility_buses
 # follows the active window.
 openbox --sm-disable </dev/null >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-window_manager_runs() {
-  all_running && [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]
-}
+watch "$wm_pid" openbox
+window_manager_runs() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
 retry 1200 window_manager_runs || fail "openbox did not start"
 
 # No sound card: ALSA's null device lets speech-dispatcher start, and its
@@ -91,8 +76,8 @@ speech-dispatcher --run-single --timeout 0 --communication-method unix_socket \
   --pid-file "$work/speechd/pid" --log-dir "$work" \
   </dev/null >"$work/speech-dispatcher.out" 2>&1 &
 speech_pid=$!
-speech_dispatcher_listens() { all_running && [[ -S "$work/speechd/socket" ]]; }
-retry 1200 speech_dispatcher_listens || fail "speech-dispatcher did not start"
+watch "$speech_pid" speech-dispatcher
+retry 1200 test -S "$work/speechd/socket" || fail "speech-dispatcher did not start"
 # Orca reaches this speech-dispatcher and starts no other.
 export SPEECHD_ADDRESS=unix_socket:$work/speechd/socket SPEECHD_CMD=/bin/false
 
@@ -110,7 +95,8 @@ for namespace in "unshare --pid --mount-proc --kill-child" \
 done
 "${orca[@]}" </dev/null >"$work/orca.log" 2>&1 &
 orca_pid=$!
-orca_on() { all_running && grep -qx 'Screen reader on.' "$speech"; }
+watch "$orca_pid" Orca
+orca_on() { grep -qx 'Screen reader on.' "$speech"; }
 retry 1200 orca_on || fail "Orca did not say it is on"
 
 # The program as a desktop starts it: Qt turns its accessibility on because

@@ -94,9 +94,8 @@ run_case() {  # what, env assignments..., --, arguments...
   echo "PASS: $what"
 }
 
-# The server keeps the root window's properties when a client leaves. The
-# screen is large enough for the window at every scale of these cases.
-start_xvfb 2400x1800x24 -noreset
+# The screen is large enough for the window at every scale of these cases.
+start_xvfb 2400x1800x24
 
 # Each of Qt's own options would show: -reverse puts the boxes' scroll bars on
 # the left, the others retitle, move, shrink or hide the window, or connect to

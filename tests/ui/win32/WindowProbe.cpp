@@ -10,6 +10,10 @@
 //                          which window holds it open or owns it, and fails;
 //   window_probe hold      opens the clipboard, prints "held" and keeps it
 //                          open until its standard input ends;
+//   window_probe ansi FILE puts FILE's bytes on the clipboard as CF_TEXT
+//                          alone, text in the ANSI code page, as an older
+//                          program does; Windows makes the other forms of
+//                          text from it when they are asked for;
 //   window_probe accessible prints, for the window and each of its controls
 //                          in creation order, a line of what a screen reader
 //                          reads through the system's accessibility layer:
@@ -29,6 +33,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -139,6 +144,27 @@ int HoldClipboard() {
   return 0;
 }
 
+int OfferAnsiText(const wchar_t* path) {
+  FILE* file = _wfopen(path, L"rb");
+  if (file == nullptr) {
+    std::fputs("window_probe: cannot open the file\n", stderr);
+    return 1;
+  }
+  std::string bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(file);
+  const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+  auto* text = static_cast<char*>(GlobalLock(data));
+  std::memcpy(text, bytes.c_str(), bytes.size() + 1);
+  GlobalUnlock(data);
+  while (!OpenClipboard(nullptr)) Sleep(10);
+  EmptyClipboard();
+  const bool set = SetClipboardData(CF_TEXT, data) != nullptr;
+  CloseClipboard();
+  if (!set) std::fputs("window_probe: cannot set the clipboard\n", stderr);
+  return set ? 0 : 1;
+}
+
 // The cursor as the system keeps it: set by the program's SetCursor at once,
 // whether or not the program gets round to drawing it.
 HCURSOR CurrentCursor() {
@@ -239,9 +265,12 @@ int wmain(int argc, wchar_t* argv[]) {
   if (argc == 2 && std::wcscmp(argv[1], L"hold") == 0) return HoldClipboard();
   if (argc == 2 && std::wcscmp(argv[1], L"cursor") == 0) return WatchCursor();
   if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0) return PrintClipboard();
+  if (argc == 3 && std::wcscmp(argv[1], L"ansi") == 0) return OfferAnsiText(argv[2]);
   if (argc != 3 || (std::wcscmp(argv[1], L"text") != 0 && std::wcscmp(argv[1], L"paste") != 0)) {
-    std::fputs("usage: window_probe text N | paste N | clipboard | hold | cursor | accessible\n",
-               stderr);
+    std::fputs(
+        "usage: window_probe text N | paste N | clipboard | hold | ansi FILE | cursor | "
+        "accessible\n",
+        stderr);
     return 2;
   }
   const HWND box = FindBox(argv[2]);

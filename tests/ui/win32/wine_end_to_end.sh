@@ -55,7 +55,9 @@ watchdog_pid=$!
 # file as that type (a picture, a list of files) and no text at all. Wine
 # takes the X clipboard into the Windows one in a process of its own, a moment
 # later: the offer stands once the Windows clipboard holds the text (as far as
-# its first NUL, and but for the CRs Wine adds before LFs), or no text.
+# its first NUL, and but for the CRs Wine adds before LFs), or no text. Wine
+# may take minutes for 100,000 rows on a busy machine; a blocked clipboard or
+# an xclip that has ended fails the wait at once.
 offer() {  # file [type]
   if [[ -n "$clip_pid" ]]; then
     kill "$clip_pid" 2>/dev/null || true
@@ -64,14 +66,15 @@ offer() {  # file [type]
   local type=(${2:+-t "$2"})
   xclip -selection clipboard "${type[@]}" -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
-  retry 1200 offered "$1" "${type[@]}" || fail "xclip did not take the clipboard"
+  watching "$clip_pid" xclip retry 1200 offered "$1" "${type[@]}" ||
+    fail "xclip did not take the clipboard"
   if [[ -z ${2:-} ]]; then
     tr -d '\r' <"$1" | sed -z q | tr -d '\0' >"$work/offered"
   else
     : >"$work/offered"
   fi
-  within 120 windows_clipboard_is "$work/offered" ||
-    fail "offering $(basename "$1"): Wine did not take the text within 120 s"
+  watching "$clip_pid" xclip within 600 windows_clipboard_is "$work/offered" ||
+    fail "offering $(basename "$1"): Wine did not take the text within 600 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 # Whether the Windows clipboard holds the text. The probe gives up by itself
@@ -150,7 +153,7 @@ expect_copied() {  # expected file, what
 expect_clipboard() {  # expected file, what
   copied_is() { timeout 30 xclip -selection clipboard -o >"$work/copied" 2>/dev/null &&
     cmp -s "$work/copied" "$1"; }
-  within 120 copied_is "$1" && return 0
+  within 600 copied_is "$1" && return 0
   echo "expected (first lines):" >&2
   head -c 400 "$1" | od -c >&2
   echo "copied (first lines):" >&2
@@ -158,8 +161,7 @@ expect_clipboard() {  # expected file, what
   fail "$2: the clipboard does not hold the result"
 }
 
-# The X server keeps the root window's properties when no client is left.
-start_xvfb 1280x1024x24 -noreset
+start_xvfb 1280x1024x24
 root_cursor=$(cursor) || fail "cannot read the cursor"
 use_wine_prefix "$work/prefix"
 now() { date +%s.%N; }
@@ -430,6 +432,34 @@ hold_clipboard
 copy_result
 expect_error_box "Copy, a held clipboard"
 release_clipboard
+
+# Another program offers CF_TEXT alone, text in the ANSI code page, as an
+# older one does; Windows makes the Unicode text the box takes from it in the
+# locale's code page: GBK is read as its characters in Chinese Windows' (936)
+# and as Latin letters in English Windows' (1252).
+printf '\xd5\xc5\xc8\xfd\t\xc0\xee\xcb\xc4\r\n' >"$work/ansi"
+# locale | what the source box then holds
+ansi_cases=(
+  'zh_CN.UTF-8|张三\t李四\r\n'
+  'C.UTF-8|ÕÅÈý\tÀîËÄ\r\n'
+)
+for case in "${ansi_cases[@]}"; do
+  IFS='|' read -r locale holds <<<"$case"
+  [[ $locale == "$LC_ALL" ]] || continue
+  if [[ -n "$clip_pid" ]]; then
+    kill "$clip_pid" 2>/dev/null || true
+    wait "$clip_pid" 2>/dev/null || true
+    clip_pid=
+  fi
+  timeout 60 "$loader" "$probe" ansi "$(winepath_of "$work/ansi")" </dev/null 2>>"$work/probe.log" ||
+    fail "cannot offer CF_TEXT"
+  printf "${holds//\\r/}" >"$work/offered"
+  within 120 windows_clipboard_is "$work/offered" || fail "the clipboard does not hold the CF_TEXT offered"
+  paste_source
+  printf "$holds" >"$work/expected-box"
+  expect_box 1 "$work/expected-box" "CF_TEXT alone, in $locale"
+  cp "$work/expected-box" "$work/box1"
+done
 
 # Every way to paste is the program's own: a lone CR or LF becomes the box's
 # CR LF, so what the box shows is what Process reads. Each pastes at the end

@@ -4,6 +4,10 @@
 
 # shellcheck source=tests/ui/x11_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../x11_session.sh"
+# shellcheck source=tests/windows/wine_locale.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../windows/wine_locale.sh"
+# The locale the program runs in: QUELVARO_WINE_LOCALE, C.UTF-8 by default.
+use_wine_locale "${QUELVARO_WINE_LOCALE:-C.UTF-8}" || exit 1
 
 # The main window of the program started last: Wine marks its X windows with
 # the process; one started through start.exe is the only one.
@@ -109,7 +113,8 @@ stop_wine() {
 list_wine_processes() {
   local pid environ
   for pid in $(pgrep -d ' ' -f 'wine|\.exe'); do
-    environ=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null) || continue
+    # Errors are silenced before the file is opened: one that has ended has none.
+    environ=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ") || continue
     [[ $'\n'$environ$'\n' == *$'\n'"WINEPREFIX=$WINEPREFIX"$'\n'* ]] || continue
     ps -o pid=,stat=,wchan:24=,etimes=,args= -p "$pid" || true
   done

@@ -1,0 +1,83 @@
+// UTF-16 text as bytes, in either byte order, read into UTF-8 and written
+// from it, a piece at a time however the pieces are cut: the command line
+// works in UTF-8 and reads and writes UTF-16 at its edges.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quelvaro {
+
+enum class ByteOrder { kLittleEndian, kBigEndian };
+
+// Reads UTF-16 bytes and writes their characters as UTF-8. A text holds no
+// NUL character, and every surrogate is one of a pair; the first unit that
+// breaks this, or a byte left over at the end, is a fault.
+class Utf16Decoder {
+ public:
+  enum class Fault { kNone, kNul, kUnpairedSurrogate, kOddLength };
+
+  explicit Utf16Decoder(ByteOrder order) : order_(order) {}
+
+  // The room the UTF-8 of a piece of `size` bytes needs, with what pieces
+  // before it left unfinished: three bytes a unit, a byte more for a pair
+  // completed, and one that three bytes stored as four may write over.
+  static constexpr std::size_t MaxUtf8Size(std::size_t size) { return (size + 1) / 2 * 3 + 2; }
+
+  // The most bytes of UTF-16 whose UTF-8 surely fits into `room` bytes.
+  static constexpr std::size_t MaxPieceFor(std::size_t room) { return (room - 2) / 3 * 2; }
+
+  // Writes the UTF-8 of `bytes` from `out` on, which has room for
+  // MaxUtf8Size(bytes.size()), and returns where it ends. A character cut at
+  // the end of the piece waits for the next one. At a fault it stops before
+  // the character that holds it: Failed() then tells, and nothing more is
+  // read.
+  char* Feed(std::string_view bytes, char* out);
+
+  // At the end of the text: false when it ended inside a character (a byte
+  // or a surrogate left over), or failed before.
+  bool Finish();
+
+  bool Failed() const { return fault_ != Fault::kNone; }
+  Fault WhatFault() const { return fault_; }
+  // Where the unit at fault starts, in bytes from the start of the text.
+  std::uint64_t BadOffset() const { return badOffset_; }
+
+ private:
+  char* Fail(Fault fault, std::uint64_t offset, char* out);
+
+  ByteOrder order_;
+  std::uint64_t offset_ = 0;    // of the next byte fed
+  int pendingByte_ = -1;        // the first byte of a unit cut by the piece's end
+  std::uint16_t highHalf_ = 0;  // a high surrogate waiting for its low one
+  std::uint64_t highOffset_ = 0;
+  Fault fault_ = Fault::kNone;
+  std::uint64_t badOffset_ = 0;
+};
+
+// Reads UTF-8, cut anywhere, and writes its characters as UTF-16 bytes. The
+// text is the program's own, always UTF-8; a byte that starts no character
+// all the same is written as U+FFFD.
+class Utf16Encoder {
+ public:
+  explicit Utf16Encoder(ByteOrder order) : order_(order) {}
+
+  // The most UTF-16 bytes a piece of `size` bytes of UTF-8 gives, with a
+  // character cut by the piece before.
+  static constexpr std::size_t MaxUtf16Size(std::size_t size) { return 2 * size + 8; }
+
+  // Writes the UTF-16 of `utf8` from `out` on, which has room for
+  // MaxUtf16Size(utf8.size()), and returns where it ends. A character cut at
+  // the end of the piece waits for the next one.
+  char* Feed(std::string_view utf8, char* out);
+
+ private:
+  char* FeedCut(std::string_view& utf8, char* out);
+
+  ByteOrder order_;
+  char cut_[4] = {};
+  std::size_t cutSize_ = 0;  // bytes of a character cut by the last piece's end
+};
+
+}  // namespace quelvaro
