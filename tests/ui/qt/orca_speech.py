@@ -131,15 +131,27 @@ def boxes():
     return ordered
 
 
+BOX_NAMES = ("the source box", "the insert box", "the result box")
+
+
 def holds(box, count):
-    return lambda: boxes()[box].queryText().characterCount == count
+    """The program's state: the box holds as many characters."""
+    def probe():
+        held = boxes()[box].queryText().characterCount
+        probe.seen = f"{BOX_NAMES[box]} holding {count} characters; it held {held}"
+        return held == count
+    probe.seen = f"{BOX_NAMES[box]} holding {count} characters"
+    return probe
 
 
 def all_selected(box):
+    """The program's state: the whole text of the box is selected."""
     def probe():
         text = boxes()[box].queryText()
-        return text.getNSelections() == 1 and tuple(text.getSelection(0)) == (
-            0, text.characterCount)
+        selected = [tuple(text.getSelection(i)) for i in range(text.getNSelections())]
+        probe.seen = f"all of {BOX_NAMES[box]} selected; it had {selected}"
+        return selected == [(0, text.characterCount)]
+    probe.seen = f"all of {BOX_NAMES[box]} selected"
     return probe
 
 
@@ -149,11 +161,16 @@ clipboard_owner = None
 
 
 def offer(text, name):
-    """Puts the text on the clipboard as another program's copy does."""
+    """Puts the text on the clipboard as another program's copy does, and
+    waits for Orca to have read it: Orca reads every new text on the
+    clipboard, to tell of a copy, and xclip hands its text to one reader at
+    a time, so that a Paste pressed meanwhile waits, for a whole sheet
+    longer than a program waits for the clipboard. The new owner takes the
+    clipboard from the old one, which then ends: Orca takes a second change
+    within 50 ms for the same one and passes over it, so the old owner is
+    not ended first."""
     global clipboard_owner
-    if clipboard_owner is not None:
-        clipboard_owner.kill()
-        clipboard_owner.wait()
+    previous = clipboard_owner
     path = f"{WORK}/{name}"
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write(text)
@@ -162,11 +179,14 @@ def offer(text, name):
         clipboard_owner = subprocess.Popen(
             ["xclip", "-selection", "clipboard", "-i", "-verbose", path],
             stdout=out, stderr=subprocess.STDOUT)
+    if previous is not None:
+        wait_for("the previous copy's xclip to lose the clipboard",
+                 lambda: previous.poll() is not None, BOUND)
 
-    def owns():
+    def read_once():
         with open(log, encoding="utf-8", errors="replace") as f:
-            return "Waiting for selection request" in f.read()
-    wait_for(f"xclip to offer {name}", owns)
+            return "Waiting for selection request number 2" in f.read()
+    wait_for(f"Orca to read {name} from the clipboard", read_once, SHEET_BOUND)
 
 
 # --- The texts -------------------------------------------------------------------
@@ -208,10 +228,13 @@ FIRST, LAST = sheet_row(0), sheet_row(SHEET_ROWS - 1)
 SOURCE, INSERT, RESULT = 0, 1, 2
 
 
-def case(keys, said, offer=None, until=None, cut=(), answer=None):
-    """answer: for a command on a whole sheet, the seconds within which Orca
-    answers the next key, beyond five times its usual answer."""
-    return dict(keys=keys, said=said, offer=offer, until=until, cut=cut, answer=answer,
+def case(keys, said, offer=None, until=None, answer=None, or_silent=False):
+    """keys: each a chord, or a chord and the word Orca says for it before
+    the next key. answer: for a command on a whole sheet, the seconds within
+    which Orca answers the next key, beyond five times its usual answer.
+    or_silent: Orca may also say nothing, having given up on its question."""
+    return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
+                offer=offer, until=until, answer=answer, or_silent=or_silent,
                 bound=SHEET_BOUND if answer else BOUND)
 
 
@@ -267,7 +290,9 @@ SMALL_BOX = [
     case(["Right"], ["m"]),
     case(["KP_Begin"], ["smile"]),
     case(["KP_Down"], ["m"]),
-    case(["KP_Down", "KP_Down"], ["mike"], cut=["m"]),
+    # Twice within half a second: the second press, once Orca has said the
+    # character, spells it.
+    case([("KP_Down", "m"), "KP_Down"], ["m", "mike"]),
     case(["KP_Enter"], ["要处理的文本 text.", "😀 smile line"]),
     # Selection and unselection.
     case(["ctrl+Home"], ["first line"]),
@@ -278,8 +303,9 @@ SMALL_BOX = [
     case(["shift+End"], ["first line", "selected"]),
     case(["shift+Home"], ["first line", "unselected"]),
     case(["ctrl+a"], ["entire document selected"]),
-    case(["Up"], ["Text unselected."]),
+    case(["Up"], ["Text unselected.", "last line"]),
     # Flat review, from the row of the caret.
+    case(["ctrl+Home"], ["first line"]),
     case(["Down"], ["7"]),
     case(["KP_Subtract"], ["Entering flat review.", "7"]),
     case(["KP_Up"], ["7"]),
@@ -344,11 +370,12 @@ WHOLE_SHEET = [
     case(["KP_Add"], [sheet_row(SHEET_ROWS - 3), sheet_row(SHEET_ROWS - 2), LAST]),
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
-    # Orca asks for the text selected, here the whole sheet, and gives up
-    # after 0.8 s, before its tens of megabytes have come over the bus (as
-    # it would from any box): it says nothing, but it answers the next key.
-    # It takes the box for gone until the focus comes back to it.
-    case(["ctrl+a"], [], answer=SOON),
+    # Orca asks for the text selected, here the whole sheet, whose tens of
+    # megabytes come over the bus in a second or two on a quiet machine, in
+    # any box; on a busy one it gives up first and says nothing. Either way
+    # it answers the next key. It takes the box for gone until the focus
+    # comes back to it.
+    case(["ctrl+a"], ["entire document selected"], answer=SOON, or_silent=True),
     case(["Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
@@ -367,24 +394,25 @@ WHOLE_SHEET = [
 
 def echoes_of(keys):
     words = {SYNC_ECHO}
-    for chord in keys:
+    for chord, _ in keys:
         for key in chord.split("+"):
             if key in ECHOES:
                 words.add(ECHOES[key])
     return words
 
 
-def press(keys):
-    """Presses each chord, holding its modifiers until release() is called."""
-    held = []
-    for chord in keys:
+def press(keys, heard, held):
+    """Presses each chord, after a chord that names a word once Orca has said
+    it, holding the modifiers, which it adds to held, until release()."""
+    for chord, word in keys:
         *modifiers, key = chord.split("+")
         for modifier in modifiers:
             if modifier not in held:
                 xdotool("keydown", modifier)
                 held.append(modifier)
         xdotool("key", "--delay", "150", key)
-    return held
+        if word is not None:
+            wait_for(lambda: f"Orca to say {word!r}, heard {heard()!r}", lambda: word in heard())
 
 
 def release(held):
@@ -397,7 +425,7 @@ def run(case_, answers, mark=None):
     returns what Orca said for it."""
     if case_["offer"]:
         offer(*case_["offer"])
-    ignored = echoes_of(case_["keys"]) | set(case_["cut"])
+    ignored = echoes_of(case_["keys"])
     said = case_["said"]
     if mark is None:
         mark = speech_mark()
@@ -411,11 +439,14 @@ def run(case_, answers, mark=None):
             raise Failed(f"heard {words!r}")
         return words == said
 
-    held = press(case_["keys"])
+    held = []
     try:
+        press(case_["keys"], heard, held)
         if case_["until"]:
-            wait_for("the program's state", case_["until"], case_["bound"])
-        wait_for(lambda: f"Orca to say {said!r}, heard {heard()!r}", complete, case_["bound"])
+            wait_for(lambda: case_["until"].seen, case_["until"], case_["bound"])
+        if not case_["or_silent"]:
+            wait_for(lambda: f"Orca to say {said!r}, heard {heard()!r}", complete,
+                     case_["bound"])
     finally:
         release(held)
     # F12, and how soon Orca echoes it.
@@ -425,7 +456,7 @@ def run(case_, answers, mark=None):
     wait_for("Orca to echo F12", lambda: SYNC_ECHO in spoken_since(sync), case_["bound"])
     answers.append((case_, time.monotonic() - pressed))
     words = heard()
-    if words != said:
+    if words != said and not (case_["or_silent"] and not words):
         raise Failed(f"heard {words!r}")
     return words
 
@@ -440,7 +471,8 @@ def run_tables(answers, failures):
         mark = len(speech.readline())
     for table, cases in TABLES:
         for number, case_ in enumerate(cases, 1):
-            what = f"{table} {number} {' '.join(case_['keys']) or '(start)'}"
+            keys = " ".join(chord for chord, _ in case_["keys"])
+            what = f"{table} {number} {keys or '(start)'}"
             try:
                 start, mark = mark, None
                 words = run(case_, answers, start)
@@ -463,7 +495,7 @@ def main():
         if not case_["answer"]:
             continue
         most = case_["answer"] + 5 * baseline
-        keys = " ".join(case_["keys"])
+        keys = " ".join(chord for chord, _ in case_["keys"])
         print(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet (at most "
               f"{most:.2f} s: {case_['answer']:.0f} s and five times the median {baseline:.2f} s)")
         if seconds > most:
