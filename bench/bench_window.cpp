@@ -23,8 +23,9 @@
 // Editing with the whole sheet's result in its box: a keystroke, a caret move
 // and a wheel notch with the caret at its end, each against the same in a box
 // of ten rows. With a screen reader listening: Process on the whole sheet,
-// each question a reader asks at the end of its result and a heard keystroke
-// there, against the same in a box of ten rows.
+// each question a reader asks at the end of its result (the attribute runs
+// also over the whole text selected) and a heard keystroke there, against
+// the same in a box of ten rows.
 //
 // The ratios the goals are set in go to standard error after the run:
 // Paste, Process and Copy of a whole sheet together at most 2x the two
@@ -49,6 +50,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -653,6 +655,18 @@ void AskAtCaret(QAccessibleTextInterface& text, int back, QAccessible::TextBound
   benchmark::DoNotOptimize(text.textAtOffset(text.cursorPosition() - back, boundary, &start, &end));
 }
 
+// The attribute runs over the text from start to end, asked as Orca asks
+// for them over a line it speaks or a selection: one run after another,
+// each from where the last one ended, or from the next character.
+void AskRunsOver(QAccessibleTextInterface& text, int start, int end) {
+  for (int offset = start; offset < end;) {
+    int runStart = 0;
+    int runEnd = 0;
+    benchmark::DoNotOptimize(text.attributes(offset, &runStart, &runEnd));
+    offset = std::max(runEnd, offset + 1);
+  }
+}
+
 // The questions, each as AT-SPI asks it of Qt's bridge, at the caret.
 using Question = void (*)(QAccessibleTextInterface&);
 const std::pair<const char*, Question> kQuestions[] = {
@@ -671,12 +685,27 @@ const std::pair<const char*, Question> kQuestions[] = {
        const int caret = text.cursorPosition();
        benchmark::DoNotOptimize(text.text(caret - 80, caret + 5));
      }},
-    {"selection", [](QAccessibleTextInterface& text) {
+    {"selection",
+     [](QAccessibleTextInterface& text) {
        int start = 0;
        int end = 0;
        text.setSelection(0, text.characterCount() - 10, text.characterCount() - 3);
        text.selection(0, &start, &end);
        benchmark::DoNotOptimize(start + end);
+     }},
+    {"attribute run at the caret",
+     [](QAccessibleTextInterface& text) {
+       int start = 0;
+       int end = 0;
+       benchmark::DoNotOptimize(text.attributes(text.cursorPosition() - 2, &start, &end));
+     }},
+    {"attribute runs, all text selected", [](QAccessibleTextInterface& text) {
+       text.setSelection(0, 0, text.characterCount());
+       int start = 0;
+       int end = 0;
+       text.selection(0, &start, &end);
+       AskRunsOver(text, start, end);
+       text.setSelection(0, end, end);
      }}};
 
 void MeasureQuestions(benchmark::State& state, TMemo& box, const std::string& where) {

@@ -143,8 +143,13 @@ class MemoAccessible : public QAccessibleWidget,
                         static_cast<unsigned long>(PositionOf(endIndex)), PositionOf(startIndex));
   }
 
-  QString attributes(int offset, int* startOffset, int* endOffset) const override {
-    *startOffset = *endOffset = offset;
+  // The whole text is one run: every character has the box's one font and
+  // colour. Readers build the line they speak from the runs it holds (Orca
+  // cuts a line where its last run ends), and ask for the runs of a line or
+  // a selection one after the other, so one question covers any of them.
+  QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
   }
 
@@ -185,10 +190,13 @@ class MemoAccessible : public QAccessibleWidget,
 
   void TellInsertions() {
     for (const Insertion& insertion : insertions) {
-      QAccessibleTextInsertEvent inserted(
-          &Box(), insertion.offset,
-          Bytes(insertion.position, insertion.position + insertion.length));
-      Tell(inserted);
+      InPieces(
+          insertion.position, insertion.position + insertion.length, [&](long start, long end) {
+            // The pieces before this one are in the text already.
+            const int offset = start == insertion.position ? insertion.offset : OffsetOf(start);
+            QAccessibleTextInsertEvent inserted(&Box(), offset, Bytes(start, end));
+            Tell(inserted);
+          });
     }
     insertions.clear();
   }
@@ -207,9 +215,12 @@ class MemoAccessible : public QAccessibleWidget,
             Qt::QueuedConnection);
       }
     } else if ((type & QsciScintillaBase::SC_MOD_BEFOREDELETE) != 0) {
-      QAccessibleTextRemoveEvent removed(&Box(), OffsetOf(position),
-                                         Bytes(position, position + length));
-      Tell(removed);
+      // Each piece goes from the same place, as the ones before it went.
+      const int offset = OffsetOf(position);
+      InPieces(position, position + length, [&](long start, long end) {
+        QAccessibleTextRemoveEvent removed(&Box(), offset, Bytes(start, end));
+        Tell(removed);
+      });
     }
   }
 
@@ -228,8 +239,14 @@ class MemoAccessible : public QAccessibleWidget,
     if (start != toldSelectionStart || end != toldSelectionEnd) {
       toldSelectionStart = start;
       toldSelectionEnd = end;
-      QAccessibleTextSelectionEvent selected(&Box(), start, end);
-      Tell(selected);
+      // A box without the focus hides its selection, and a reader reads out
+      // every selection it is told of (Orca the whole of it, however long,
+      // as after Copy's select-all of a whole sheet). A reader learns the
+      // selection with the focus, as it does in any other box.
+      if (Box().hasFocus()) {
+        QAccessibleTextSelectionEvent selected(&Box(), start, end);
+        Tell(selected);
+      }
     }
   }
 
@@ -243,6 +260,29 @@ class MemoAccessible : public QAccessibleWidget,
 
   long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const {
     return Box().SendScintilla(message, wParam, lParam);
+  }
+
+  // A change is told with the text it changes, a piece of at most a
+  // megabyte at a time, of whole lines where the piece holds a line break:
+  // a reader reads all of one event before it hears the next key, and the
+  // event of a paste of a whole sheet would hold tens of megabytes.
+  template <class TellPiece>
+  void InPieces(long position, long end, TellPiece&& tell) const {
+    constexpr long kPiece = 1L << 20;
+    const std::string_view held = Box().HeldUtf8();
+    while (position < end) {
+      long pieceEnd = std::min(end, position + kPiece);
+      if (pieceEnd < end) {
+        const std::string_view piece = held.substr(position, pieceEnd - position);
+        const std::size_t lastBreak = piece.rfind('\n');
+        if (lastBreak != std::string_view::npos)
+          pieceEnd = position + static_cast<long>(lastBreak) + 1;
+        else
+          while ((static_cast<unsigned char>(held[pieceEnd]) & 0xC0) == 0x80) --pieceEnd;
+      }
+      tell(position, pieceEnd);
+      position = pieceEnd;
+    }
   }
 
   QString Bytes(long start, long end) const {

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -741,6 +742,158 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(from, start);
     QCOMPARE(to - from, static_cast<int>(expected.toUcs4().size()));
     QCOMPARE(text->text(from, to), expected);
+  }
+
+  // The attribute runs: the whole text is one run, whatever the offset asked
+  // about. Orca speaks a line as the runs that hold it, from the first run
+  // at the line's start to the last one, cut to the line: every line comes
+  // out whole, and a line or a whole selection takes a single question.
+  void screenReadersReadAttributeRuns_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("line");
+    // 0: a𠮷b 😀c CR LF, 8: 7 CR LF, 11: CR LF, 13: 张三 TAB 8500 CR LF,
+    // 22: hello world
+    QTest::newRow("start of the text") << 0 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("emoji") << 4 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("last character of a line") << 5 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("line break") << 6 << QStringLiteral("a𠮷b 😀c");
+    QTest::newRow("row of one character") << 8 << QStringLiteral("7");
+    QTest::newRow("empty row") << 11 << QString();
+    QTest::newRow("cells") << 15 << QStringLiteral("张三\t8500");
+    QTest::newRow("last line") << 30 << QStringLiteral("hello world");
+    QTest::newRow("end of the text") << 33 << QStringLiteral("hello world");
+  }
+
+  void screenReadersReadAttributeRuns() {
+    QFETCH(int, offset);
+    QFETCH(QString, line);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"a𠮷b 😀c\r\n7\r\n\r\n张三\t8500\r\nhello world");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    const int count = text->characterCount();
+    QCOMPARE(count, 33);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->attributes(offset, &start, &end), QString());
+    QCOMPARE(std::make_pair(start, end), std::make_pair(0, count));
+    // The line as Orca builds it from the runs, and the questions it takes.
+    int lineStart = 0;
+    int lineEnd = 0;
+    text->textAtOffset(offset, QAccessible::LineBoundary, &lineStart, &lineEnd);
+    QString spoken;
+    int questions = 0;
+    for (int at = lineStart; at < lineEnd; ++questions) {
+      text->attributes(at, &start, &end);
+      spoken += text->text(std::max(start, at), std::min(end, lineEnd));
+      at = std::max(end, at + 1);
+    }
+    while (spoken.endsWith(u'\n') || spoken.endsWith(u'\r')) spoken.chop(1);
+    QCOMPARE(spoken, line);
+    QVERIFY(questions <= 1);
+  }
+
+  void screenReadersReadAttributeRunsOfAnEmptyBox() {
+    TMemo& box = *Form().Memo2;
+    box.clear();
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->attributes(0, &start, &end), QString());
+    QCOMPARE(std::make_pair(start, end), std::make_pair(0, 0));
+  }
+
+  // A box without the focus hides its selection, and a reader is not told of
+  // it: Copy's select-all in the result box is not read out. In the box
+  // with the focus, every change of the selection is told.
+  void screenReadersHearTheSelectionOfTheFocusedBox() {
+    static std::vector<std::pair<QObject*, std::pair<int, int>>> selections;
+    static std::vector<QObject*> carets;
+    TMemo& result = *Form().Memo3;
+    result.SetText(u"Head\r\nrow 1\r\nHead\r\nrow 2\r\n");
+    Focus(Form().Memo1);
+    selections.clear();
+    carets.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextSelectionChanged) {
+        const auto* selected = static_cast<QAccessibleTextSelectionEvent*>(event);
+        selections.push_back(
+            {event->object(), {selected->selectionStart(), selected->selectionEnd()}});
+      } else if (event->type() == QAccessible::TextCaretMoved) {
+        carets.push_back(event->object());
+      }
+    });
+    Click(Form().Button4);
+    QCoreApplication::processEvents();
+    const auto selectionsAfterCopy = selections;
+    const bool caretToldAfterCopy =
+        std::find(carets.begin(), carets.end(), &result) != carets.end();
+    Focus(&result);
+    Send(result, QsciScintillaBase::SCI_DOCUMENTSTART);
+    QTest::keyClick(&result, Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    ListenAsScreenReader(nullptr);
+    QVERIFY(selectionsAfterCopy.empty());
+    QVERIFY(caretToldAfterCopy);
+    QVERIFY(!selections.empty());
+    QCOMPARE(selections.back().first, &result);
+    QCOMPARE(selections.back().second, std::make_pair(0, 4));
+  }
+
+  // A paste of megabytes is told to a listening reader as insertions of at
+  // most a megabyte each, of whole rows, one after the other; a paste over
+  // it as removals of the same pieces, each from the same place. Put
+  // together they are the text, at the places of its characters.
+  void screenReadersHearABigPasteInPieces() {
+    struct Heard {
+      QAccessible::Event type;
+      int offset;
+      QString text;
+    };
+    static std::vector<Heard> heard;
+    std::u16string rows;
+    for (int row = 0; rows.size() < (3u << 20); ++row)
+      rows.append(ToU16(QStringLiteral("第%1行\t😀 salary 8500\r\n").arg(row)));
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"x");
+    heard.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextInserted) {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        heard.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
+      } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        heard.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
+      }
+    });
+    for (const std::u16string& pasted : {rows, u"y"s}) {
+      SetClipboardText(pasted);
+      Click(Form().Button1);
+      QCoreApplication::processEvents();
+    }
+    ListenAsScreenReader(nullptr);
+    QString inserted;
+    QString removed;
+    int insertions = 0;
+    int removals = 0;
+    for (const Heard& piece : heard) {
+      QVERIFY(piece.text.toUtf8().size() <= (1 << 20));
+      if (piece.type == QAccessible::TextInserted && piece.text != QStringLiteral("y")) {
+        QCOMPARE(piece.offset, static_cast<int>(inserted.toUcs4().size()));
+        inserted += piece.text;
+        ++insertions;
+      } else if (piece.type == QAccessible::TextRemoved && piece.text != QStringLiteral("x")) {
+        QCOMPARE(piece.offset, 0);
+        removed += piece.text;
+        ++removals;
+      }
+    }
+    QVERIFY(insertions > 2);
+    QCOMPARE(removals, insertions);
+    COMPARE_TEXT(ToU16(inserted), rows);
+    COMPARE_TEXT(ToU16(removed), rows);
+    for (const Heard& piece : heard)
+      QVERIFY2(piece.text.endsWith(u'\n') || piece.text.size() == 1,
+               qPrintable(piece.text.right(20)));
   }
 
   // What a listening screen reader hears as keys are typed after an emoji:

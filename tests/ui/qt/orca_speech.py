@@ -1,0 +1,517 @@
+"""What Orca says while the real program is driven with keys, against a
+table of cases: the keys pressed, then Orca's words, one utterance a line
+(Orca's echo of the keys pressed left out).
+
+Every case ends with a key that changes nothing, F12, and waits for its echo
+("F12"): Orca speaks in order, so what it says between a case's keys and
+that echo is all it says for the case, and how soon the echo comes tells
+whether Orca answers at once: after Copy of a whole sheet within a second
+of its usual answer.
+
+Usage: orca_speech.py SPEECH_FILE WORK_DIR NAME=PID...
+Every wait is on Orca's speech file or on the program's state, with a bound,
+and ends at once when one of the processes named has ended.
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+import pyatspi  # noqa: E402
+
+SPEECH = sys.argv[1]
+WORK = sys.argv[2]
+PROCESSES = dict(arg.split("=", 1) for arg in sys.argv[3:])
+PROGRAM = int(PROCESSES["program"])
+BOUND = 30.0  # seconds; only a hang should run a wait out
+SHEET_BOUND = 300.0  # seconds, for a command on a whole sheet
+# The seconds beyond its usual answer Orca may take to answer a key after a
+# command on a whole sheet: after Copy; after Paste, Process and Ctrl+A, whose
+# events or questions bring it the whole sheet's text, tens of megabytes that
+# it reads at some tens of megabytes a second on a busy machine.
+AT_ONCE = 1.0
+SOON = 5.0
+SYNC = "F12"
+SYNC_ECHO = "F12"
+
+# What Orca says for a key it echoes, by the key's name in xdotool.
+ECHOES = {
+    "shift": "left shift", "ctrl": "left control", "Tab": "tab", "space": "space",
+    "Page_Down": "page down", "Page_Up": "page up", "KP_Enter": "return",
+    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a",
+}
+
+
+class Failed(Exception):
+    pass
+
+
+class Stuck(Failed):
+    """Orca or the program stopped answering, or one of them ended: the
+    cases after it cannot run."""
+
+
+def ended():
+    """The first of the test's processes that is no longer running."""
+    for name, pid in PROCESSES.items():
+        try:
+            with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return name
+        except FileNotFoundError:
+            return name
+    return None
+
+
+def wait_for(what, probe, bound=BOUND):
+    """Runs probe until it returns something true; what (a string, or a
+    function that makes one) names what was waited for when it fails."""
+    end = time.monotonic() + bound
+    while True:
+        try:
+            found = probe()
+        except Failed:
+            raise
+        except Exception:  # the object may not be there yet
+            found = None
+        if found:
+            return found
+        gone = ended()
+        if gone or time.monotonic() > end:
+            what = what() if callable(what) else what
+            raise Stuck(f"{gone} ended while waiting for {what}" if gone
+                        else f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def spoken_since(mark):
+    """The utterances written to the speech file after the mark, whole lines
+    only, each without its surrounding blanks; empty lines left out."""
+    with open(SPEECH, "rb") as speech:
+        speech.seek(mark)
+        written = speech.read()
+    complete = written[:written.rfind(b"\n") + 1].decode("utf-8", errors="replace")
+    return [line.strip() for line in complete.split("\n") if line.strip()]
+
+
+def speech_mark():
+    return os.path.getsize(SPEECH)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+# --- The program's state, read through AT-SPI ---------------------------------
+
+def boxes():
+    """The three boxes: source, insert, result (top left, top right, bottom)."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    app = next(a for a in desktop if a is not None and a.get_process_id() == PROGRAM)
+    found = []
+
+    def collect(accessible):
+        for child in accessible:
+            if child is None:
+                continue
+            if child.getRole() == pyatspi.ROLE_TEXT:
+                found.append(child)
+            collect(child)
+
+    collect(app)
+    position = [b.queryComponent().getPosition(pyatspi.XY_SCREEN) for b in found]
+    ordered = [b for _, b in sorted(zip(position, found), key=lambda p: (p[0][1], p[0][0]))]
+    if len(ordered) != 3:
+        raise LookupError("three boxes expected")
+    return ordered
+
+
+BOX_NAMES = ("the source box", "the insert box", "the result box")
+
+
+def holds(box, count):
+    """The program's state: the box holds as many characters."""
+    def probe():
+        held = boxes()[box].queryText().characterCount
+        probe.seen = f"{BOX_NAMES[box]} holding {count} characters; it held {held}"
+        return held == count
+    probe.seen = f"{BOX_NAMES[box]} holding {count} characters"
+    return probe
+
+
+def all_selected(box):
+    """The program's state: the whole text of the box is selected."""
+    def probe():
+        text = boxes()[box].queryText()
+        selected = [tuple(text.getSelection(i)) for i in range(text.getNSelections())]
+        probe.seen = f"all of {BOX_NAMES[box]} selected; it had {selected}"
+        return selected == [(0, text.characterCount)]
+    probe.seen = f"all of {BOX_NAMES[box]} selected"
+    return probe
+
+
+# --- The clipboard -------------------------------------------------------------
+
+clipboard_owner = None
+
+
+def offer(text, name):
+    """Puts the text on the clipboard as another program's copy does, and
+    waits for Orca to have read it: Orca reads every new text on the
+    clipboard, to tell of a copy, and xclip hands its text to one reader at
+    a time, so that a Paste pressed meanwhile waits, for a whole sheet
+    longer than a program waits for the clipboard. The new owner takes the
+    clipboard from the old one, which then ends: Orca takes a second change
+    within 50 ms for the same one and passes over it, so the old owner is
+    not ended first."""
+    global clipboard_owner
+    previous = clipboard_owner
+    path = f"{WORK}/{name}"
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+    log = f"{WORK}/xclip-{name}.log"
+    with open(log, "w") as out:
+        clipboard_owner = subprocess.Popen(
+            ["xclip", "-selection", "clipboard", "-i", "-verbose", path],
+            stdout=out, stderr=subprocess.STDOUT)
+    if previous is not None:
+        wait_for("the previous copy's xclip to lose the clipboard",
+                 lambda: previous.poll() is not None, BOUND)
+
+    def read_once():
+        with open(log, encoding="utf-8", errors="replace") as f:
+            return "Waiting for selection request number 2" in f.read()
+    wait_for(f"Orca to read {name} from the clipboard", read_once, SHEET_BOUND)
+
+
+# --- The texts -------------------------------------------------------------------
+
+ROWS = ["first line", "7", "42", "9", "第二行 中文", "😀 smile line", "张三\t8500\t销售部", "",
+        "x", "last line"]
+HEADING = "Head 标题"
+SHEET_ROWS = 1048576
+
+
+def sheet_row(i):
+    names = ["张伟", "李娜", "王芳", "刘洋", "陈静", "Smith"]
+    departments = ["销售部", "财务部", "技术部", "行政部"]
+    return (f"{100000 + i}\t{names[i % 6]}\t{departments[i % 4]}\t2024-{1 + i % 12:02}-"
+            f"{1 + i % 28:02}\t{5000 + i * 37 % 9000}.00\t{100 + i * 13 % 2000}.50")
+
+
+def as_pasted(rows):
+    return "".join(row + "\r\n" for row in rows)
+
+
+def result_length(pasted, heading):
+    """The characters of Process's result: the heading and a break before
+    every row."""
+    return len(pasted) + pasted.count("\r\n") * (len(heading) + 2)
+
+
+SMALL = as_pasted(ROWS)
+SHEET = as_pasted(sheet_row(i) for i in range(SHEET_ROWS))
+FIRST, LAST = sheet_row(0), sheet_row(SHEET_ROWS - 1)
+
+# --- The cases -------------------------------------------------------------------
+#
+# Each: the keys (xdotool chords; modifiers are held until Orca has spoken),
+# then what Orca says. A case may first put text on the clipboard, or wait
+# for the program's state after its keys. What Orca says in the boxes here
+# is what it says in a GTK 3 text view holding the same text.
+
+SOURCE, INSERT, RESULT = 0, 1, 2
+
+
+def case(keys, said, offer=None, until=None, answer=None, or_silent=False):
+    """keys: each a chord, or a chord and the word Orca says for it before
+    the next key. answer: for a command on a whole sheet, the seconds within
+    which Orca answers the next key, beyond five times its usual answer.
+    or_silent: Orca may also say nothing, having given up on its question."""
+    return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
+                offer=offer, until=until, answer=answer, or_silent=or_silent,
+                bound=SHEET_BOUND if answer else BOUND)
+
+
+SMALL_BOX = [
+    # The window opens with the focus on the source box.
+    case([], ["Quelvaro frame.", "要处理的文本 text."]),
+    case(["Tab"], ["插入的内容 text."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=(SMALL, "rows"), until=holds(SOURCE, len(SMALL))),
+    case(["shift+Tab"], ["插入的内容 text."]),
+    # A box that gets the focus says the row at its caret.
+    case(["shift+Tab"], ["要处理的文本 text.", "first line."]),
+    # Every row whole, as the arrows reach it: rows of one character, CJK,
+    # emoji, cells, an empty row, the empty line after the last break.
+    case(["Down"], ["7"]),
+    case(["Down"], ["42"]),
+    case(["Down"], ["9"]),
+    case(["Down"], ["第二行 中文"]),
+    case(["Down"], ["😀 smile line"]),
+    case(["Down"], ["张三\t8500\t销售部"]),
+    case(["Down"], ["blank"]),
+    case(["Down"], ["x"]),
+    case(["Down"], ["last line"]),
+    case(["Down"], ["blank"]),
+    case(["Up"], ["last line"]),
+    case(["Up"], ["x"]),
+    case(["End"], ["blank"]),
+    case(["Home"], ["x"]),
+    case(["Page_Down"], ["blank"]),
+    case(["ctrl+Home"], ["first line"]),
+    case(["Down"], ["7"]),
+    case(["Page_Up"], ["first line"]),
+    case(["ctrl+End"], ["blank"]),
+    case(["Up"], ["last line"]),
+    case(["Right"], ["a"]),
+    # Characters: CJK and emoji.
+    case(["ctrl+Home"], ["first line"]),
+    case(["Down"], ["7"]),
+    case(["Down"], ["42"]),
+    case(["Down"], ["9"]),
+    case(["Down"], ["第二行 中文"]),
+    case(["Right"], ["二"]),
+    case(["Right"], ["行"]),
+    case(["Down"], ["😀 smile line"]),
+    case(["Home"], ["😀"]),
+    case(["Right"], ["space"]),
+    # Orca's own commands: the current line, word and character, the
+    # character spelt, where am I.
+    case(["KP_Up"], ["😀 smile line"]),
+    case(["KP_Begin"], ["😀"]),
+    case(["KP_Down"], ["space"]),
+    case(["Right"], ["s"]),
+    case(["Right"], ["m"]),
+    case(["KP_Begin"], ["smile"]),
+    case(["KP_Down"], ["m"]),
+    # Twice within half a second: the second press, once Orca has said the
+    # character, spells it.
+    case([("KP_Down", "m"), "KP_Down"], ["m", "mike"]),
+    case(["KP_Enter"], ["要处理的文本 text.", "😀 smile line"]),
+    # Selection and unselection.
+    case(["ctrl+Home"], ["first line"]),
+    case(["shift+Down"], ["first line", "selected"]),
+    case(["shift+Down"], ["7", "selected"]),
+    case(["shift+Up"], ["7", "unselected"]),
+    case(["shift+Up"], ["first line", "unselected"]),
+    case(["shift+End"], ["first line", "selected"]),
+    case(["shift+Home"], ["first line", "unselected"]),
+    case(["ctrl+a"], ["entire document selected"]),
+    case(["Up"], ["Text unselected.", "last line"]),
+    # Flat review, from the row of the caret.
+    case(["ctrl+Home"], ["first line"]),
+    case(["Down"], ["7"]),
+    case(["KP_Subtract"], ["Entering flat review.", "7"]),
+    case(["KP_Up"], ["7"]),
+    case(["KP_Page_Up"], ["42"]),
+    case(["KP_Page_Up"], ["9"]),
+    case(["KP_Home"], ["42"]),
+    case(["KP_Begin"], ["42"]),
+    case(["KP_Down"], ["4"]),
+    case(["KP_Subtract"], ["Leaving flat review."]),
+    # Say all, from the caret to the end; the next key stops it after the
+    # last row or lets it end, which leaves the caret in one row or another.
+    case(["ctrl+Home"], ["first line"]),
+    case(["KP_Add"], [row for row in ROWS if row]),
+    case(["ctrl+Home"], ["first line"]),
+]
+
+THREE_BOXES = [
+    case(["Tab"], ["插入的内容 text."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
+    case(["space"], [], offer=(HEADING, "heading"), until=holds(INSERT, len(HEADING))),
+    case(["shift+Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["KP_Up"], ["Head 标题"]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
+    case(["Tab"], ["处理 push button."]),
+    case(["space"], [], until=holds(RESULT, result_length(SMALL, HEADING))),
+    case(["Tab"], ["处理结果 text.", "Head 标题."]),
+    case(["Down"], ["first line"]),
+    case(["Down"], ["Head 标题"]),
+    case(["Down"], ["7"]),
+    case(["ctrl+End"], ["blank"]),
+    case(["Up"], ["last line"]),
+    case(["Tab"], ["复制 push button."]),
+    # Copy selects the whole result and puts it on the clipboard; the reader
+    # reads none of it out.
+    case(["space"], [], until=all_selected(RESULT)),
+]
+
+# The same on a whole sheet, in the source box and in the result box.
+WHOLE_SHEET = [
+    case(["Tab"], ["要处理的文本 text.", "first line."]),
+    case(["Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=(SHEET, "sheet"), until=holds(SOURCE, len(SHEET)), answer=SOON),
+    case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
+    case(["ctrl+End"], ["blank"]),
+    case(["Up"], [LAST]),
+    case(["End"], ["blank"]),
+    case(["Home"], ["1"]),
+    case(["Up"], [sheet_row(SHEET_ROWS - 2)]),
+    case(["Down"], [LAST]),
+    case(["Page_Down"], ["blank"]),
+    case(["Up"], [LAST]),
+    case(["Up"], [sheet_row(SHEET_ROWS - 2)]),
+    case(["KP_Enter"], ["要处理的文本 text.", sheet_row(SHEET_ROWS - 2)]),
+    case(["shift+Down"], [sheet_row(SHEET_ROWS - 2), "selected"]),
+    case(["shift+Up"], [sheet_row(SHEET_ROWS - 2), "unselected"]),
+    case(["Up"], [sheet_row(SHEET_ROWS - 3)]),
+    case(["KP_Add"], [sheet_row(SHEET_ROWS - 3), sheet_row(SHEET_ROWS - 2), LAST]),
+    case(["ctrl+Home"], [FIRST]),
+    case(["Down"], [sheet_row(1)]),
+    # Orca asks for the text selected, here the whole sheet, whose tens of
+    # megabytes come over the bus in a second or two on a quiet machine, in
+    # any box; on a busy one it gives up first and says nothing. Either way
+    # it answers the next key. It takes the box for gone until the focus
+    # comes back to it.
+    case(["ctrl+a"], ["entire document selected"], answer=SOON, or_silent=True),
+    case(["Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
+    case(["Tab"], ["处理 push button."]),
+    case(["space"], [], until=holds(RESULT, result_length(SHEET, HEADING)), answer=SOON),
+    case(["Tab"], ["处理结果 text.", "Head 标题."]),
+    case(["ctrl+End"], ["blank"]),
+    case(["Up"], [LAST]),
+    case(["Up"], ["Head 标题"]),
+    case(["Tab"], ["复制 push button."]),
+    case(["space"], [], until=all_selected(RESULT), answer=AT_ONCE),
+]
+
+
+# --- Running the cases ------------------------------------------------------------
+
+def echoes_of(keys):
+    words = {SYNC_ECHO}
+    for chord, _ in keys:
+        for key in chord.split("+"):
+            if key in ECHOES:
+                words.add(ECHOES[key])
+    return words
+
+
+def press(keys, heard, held):
+    """Presses each chord, after a chord that names a word once Orca has said
+    it, holding the modifiers, which it adds to held, until release()."""
+    for chord, word in keys:
+        *modifiers, key = chord.split("+")
+        for modifier in modifiers:
+            if modifier not in held:
+                xdotool("keydown", modifier)
+                held.append(modifier)
+        xdotool("key", "--delay", "150", key)
+        if word is not None:
+            wait_for(lambda: f"Orca to say {word!r}, heard {heard()!r}", lambda: word in heard())
+
+
+def release(held):
+    for modifier in reversed(held):
+        xdotool("keyup", modifier)
+
+
+def run(case_, answers, mark=None):
+    """Runs one case, its speech counted from the mark or from its keys;
+    returns what Orca said for it."""
+    if case_["offer"]:
+        offer(*case_["offer"])
+    ignored = echoes_of(case_["keys"])
+    said = case_["said"]
+    if mark is None:
+        mark = speech_mark()
+
+    def heard():
+        return [u for u in spoken_since(mark) if u not in ignored]
+
+    def complete():
+        words = heard()
+        if words != said[:len(words)]:
+            raise Failed(f"heard {words!r}")
+        return words == said
+
+    held = []
+    try:
+        press(case_["keys"], heard, held)
+        if case_["until"]:
+            wait_for(lambda: case_["until"].seen, case_["until"], case_["bound"])
+        if not case_["or_silent"]:
+            wait_for(lambda: f"Orca to say {said!r}, heard {heard()!r}", complete,
+                     case_["bound"])
+    finally:
+        release(held)
+    # F12, and how soon Orca echoes it.
+    sync = speech_mark()
+    pressed = time.monotonic()
+    xdotool("key", SYNC)
+    wait_for("Orca to echo F12", lambda: SYNC_ECHO in spoken_since(sync), case_["bound"])
+    answers.append((case_, time.monotonic() - pressed))
+    words = heard()
+    if words != said and not (case_["or_silent"] and not words):
+        raise Failed(f"heard {words!r}")
+    return words
+
+
+TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("whole sheet", WHOLE_SHEET))
+
+
+def run_tables(answers, failures):
+    """Runs every case, noting its failure and going on, until one gets stuck."""
+    # What Orca says as the window opens: after its own first words.
+    with open(SPEECH, "rb") as speech:
+        mark = len(speech.readline())
+    for table, cases in TABLES:
+        for number, case_ in enumerate(cases, 1):
+            keys = " ".join(chord for chord, _ in case_["keys"])
+            what = f"{table} {number} {keys or '(start)'}"
+            try:
+                start, mark = mark, None
+                words = run(case_, answers, start)
+                print(f"ok   {what}: {words!r}", flush=True)
+            except Failed as failure:
+                failures.append(f"{what}: expected {case_['said']!r}; {failure}")
+                print(f"FAIL {failures[-1]}", flush=True)
+                if isinstance(failure, Stuck):
+                    return
+
+
+def main():
+    answers = []
+    failures = []
+    run_tables(answers, failures)
+    # How soon Orca answered after a command on a whole sheet, against the
+    # median answer after every other case.
+    baseline = statistics.median([seconds for c, seconds in answers if not c["answer"]] or [0])
+    for case_, seconds in answers:
+        if not case_["answer"]:
+            continue
+        most = case_["answer"] + 5 * baseline
+        keys = " ".join(chord for chord, _ in case_["keys"])
+        print(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet (at most "
+              f"{most:.2f} s: {case_['answer']:.0f} s and five times the median {baseline:.2f} s)")
+        if seconds > most:
+            failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        sys.exit(1)
+    print(f"PASS: Orca said what was expected in {len(answers)} cases")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failed as failure:
+        sys.exit(f"FAIL: {failure}")
+    finally:
+        if clipboard_owner is not None:
+            clipboard_owner.kill()
