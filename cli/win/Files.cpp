@@ -4,9 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
-#include <cwchar>
 #include <optional>
 
 #include "Console.h"
@@ -138,13 +136,39 @@ bool IsFile(const std::string& path, HANDLE handle) {
   return same;
 }
 
-// The temporary output file, for the console handler to remove when the
-// program is stopped with Ctrl+C, Ctrl+Break or the console closing.
-wchar_t gTempPath[32768];
-std::atomic<bool> gHaveTemp = false;
+// The temporary output file, open while it exists, for the console handler
+// to remove when the program is stopped with Ctrl+C, Ctrl+Break or the
+// console closing. The handler runs on a thread of its own: the lock keeps it
+// out while the file is being made, written, closed or moved, so that it
+// never misses a file that exists and never closes one under a write. Once
+// the handler has the lock it keeps it: the program ends.
+SRWLOCK gTempLock = SRWLOCK_INIT;
+HANDLE gTemp = nullptr;
+
+class TTempLock {
+ public:
+  TTempLock() { AcquireSRWLockExclusive(&gTempLock); }
+  ~TTempLock() { ReleaseSRWLockExclusive(&gTempLock); }
+  TTempLock(const TTempLock&) = delete;
+  TTempLock& operator=(const TTempLock&) = delete;
+};
+
+// Marks an open file to go when it is closed.
+void MarkForDeletion(HANDLE file) {
+  FILE_DISPOSITION_INFO deletion = {TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &deletion, sizeof deletion);
+}
 
 BOOL WINAPI RemoveTempAndStop(DWORD event) {
-  if (gHaveTemp.exchange(false)) DeleteFileW(gTempPath);
+  AcquireSRWLockExclusive(&gTempLock);
+  if (gTemp != nullptr) {
+    // Closed here, not left to the end of the program: Wine closes what a
+    // program leaves open only after the program has gone, so the file would
+    // outlive it for a while.
+    MarkForDeletion(gTemp);
+    CloseHandle(gTemp);
+    gTemp = nullptr;
+  }
   // Stopped as a program stopped by Ctrl+C is, whoever's default handler
   // comes next; other events end the program in their own way.
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
@@ -341,27 +365,24 @@ Output::Output(const std::string& path) : name_(path) {
 // Opens the temporary file that will replace `target`.
 void Output::Replace(const std::string& target) {
   target_ = target;
-  std::wstring temp;
   SetConsoleCtrlHandler(RemoveTempAndStop, TRUE);
+  const TTempLock lock;
+  std::wstring temp;
   const HANDLE handle = CreateTemp(target_, temp);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(FolderOf(target_) + ".", name_);
-  if (temp.size() >= std::size(gTempPath)) {
-    CloseHandle(handle);
-    DeleteFileW(temp.c_str());
-    throw RunError(name_, "File name too long");
-  }
-  std::wmemcpy(gTempPath, temp.c_str(), temp.size() + 1);
-  gHaveTemp = true;
   tempPath_ = Narrow(temp);
   fd_ = Adopt(handle, _O_WRONLY, name_);
+  gTemp = handle;
 }
 
 Output::~Output() { Discard(); }
 
 void Output::Discard() noexcept {
   if (tempPath_.empty()) return;
+  const TTempLock lock;
+  MarkForDeletion(HandleOf(fd_.Get()));
   fd_.Reset();
-  if (gHaveTemp.exchange(false)) DeleteFileW(gTempPath);
+  gTemp = nullptr;
   tempPath_.clear();
 }
 
@@ -375,6 +396,9 @@ void Output::WriteBytes(std::string_view data) {
     if (!gConsole->Write(data)) throw RunError(name_, Cause(name_, GetLastError()));
     return;
   }
+  // The console handler does not close the temporary file under a write.
+  std::optional<TTempLock> lock;
+  if (!tempPath_.empty()) lock.emplace();
   const HANDLE handle = HandleOf(fd_.Get());
   while (!data.empty()) {
     DWORD put = 0;
@@ -397,19 +421,22 @@ void Output::Commit() {
   if (ToConsole(fd_.Get()) && !gConsole->Finish())
     throw RunError(name_, Cause(name_, GetLastError()));
   if (tempPath_.empty()) return;
-  const int fd = fd_.Release();
-  const bool flushed = FlushFileBuffers(HandleOf(fd));
-  DWORD error = GetLastError();
-  _close(fd);
-  if (flushed && MoveFileExW(gTempPath, Wide(target_).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    gHaveTemp = false;
+  const std::wstring temp = Wide(tempPath_);
+  const std::wstring target = Wide(target_);
+  DWORD error = ERROR_SUCCESS;
+  {
+    const TTempLock lock;
+    const int fd = fd_.Release();
+    gTemp = nullptr;
+    if (!FlushFileBuffers(HandleOf(fd))) error = GetLastError();
+    _close(fd);
+    if (error == ERROR_SUCCESS && !MoveFileExW(temp.c_str(), target.c_str(),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      error = GetLastError();
+    if (error != ERROR_SUCCESS) DeleteFileW(temp.c_str());
     tempPath_.clear();
-    return;
   }
-  if (flushed) error = GetLastError();
-  Discard();
-  throw RunError(name_, Cause(target_, error));
+  if (error != ERROR_SUCCESS) throw RunError(name_, Cause(target_, error));
 }
 
 }  // namespace quelvaro::cli

@@ -159,6 +159,7 @@ expect_err "UTF-8 under gbk, in pieces" "quelvaro-cli: standard input: $utf8_hin
 expect_out "UTF-8 under gbk, in pieces" ''
 parts=('\xc2\xac\xc2\xb9,1000\r\n' '\xd5\xc5\xc8\xfd,8000\r\n')
 run_in_pieces parts -H 姓名 --encoding gbk
+expect_status "GBK in pieces, UTF-8 by its first" 0
 expect_out "GBK in pieces, UTF-8 by its first" \
   "$gbk_name\r\n\xc2\xac\xc2\xb9,1000\r\n$gbk_name\r\n$gbk_rows"
 

@@ -49,6 +49,7 @@ for case in "${split_cases[@]}"; do
   IFS='|' read -r pieces result <<<"$case"
   IFS=',' read -ra parts <<<"$pieces"
   run_in_pieces parts -H H
+  expect_status "pieces $pieces" 0
   expect_out "pieces $pieces" "$result"
 done
 
@@ -67,6 +68,7 @@ for case in "${header_split_cases[@]}"; do
   IFS='|' read -r pieces lines result <<<"$case"
   IFS=',' read -ra parts <<<"$pieces"
   run_in_pieces parts -n "$lines"
+  expect_status "-n $lines over pieces $pieces" 0
   expect_out "-n $lines over pieces $pieces" "$result"
 done
 

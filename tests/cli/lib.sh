@@ -57,19 +57,22 @@ on_one_processor=()
 one_processor=(taskset -c "$(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/[-,].*//')")
 
 # run_in_pieces PIECES ARGS...: run with standard input a pipe that hands over
-# the pieces (escapes as in bytes; the array named PIECES) 0.1 s apart, as
-# separate reads.
+# the pieces (escapes as in bytes; the array named PIECES) as separate reads:
+# each is written once the program has read all before it. An empty piece is
+# a pause.
 run_in_pieces() {
   local -n pieces_=$1
   shift
+  local part files=()
+  for part in "${pieces_[@]}"; do
+    files+=("piece-${#files[@]}")
+    bytes "$part" >"${files[-1]}"
+  done
   mkfifo pipe
-  (for part in "${pieces_[@]}"; do
-    bytes "$part"
-    sleep 0.1
-  done >pipe) &
+  python3 "$(dirname "${BASH_SOURCE[0]}")/feed_pieces.py" pipe "${files[@]}" &
   stdin=pipe run "$@"
   wait
-  rm pipe
+  rm pipe "${files[@]}"
 }
 
 # expect_out NAME TEXT: the last run wrote exactly TEXT (escapes as in bytes).

@@ -58,7 +58,9 @@ done
 # A writer that never pauses, a row every two milliseconds, gets its rows
 # written while it goes on (for a minute at most). Under a double-byte
 # encoding the look for UTF-8 at the start ends too: before 5000 rows, less
-# than the 64 KiB that would end it by filling the buffer.
+# than the 64 KiB that would end it by filling the buffer. The rows are
+# counted from the program's first read (Wine takes seconds to start on a
+# busy machine, while the rows would fill the pipe).
 # arguments (split by ,) | rows written at most before the first is out
 trickle_cases=('-H,H|30000' '-H,姓名,--encoding,gbk|5000')
 for case in "${trickle_cases[@]}"; do
@@ -67,10 +69,15 @@ for case in "${trickle_cases[@]}"; do
   : >out
   "$cli" "${arguments[@]}" <feed >out 2>err &
   pid=$!
-  python3 - "$rows" <<'WRITER' || fail "${arguments[*]}, a steady trickle: nothing written while it came"
+  python3 - "$rows" "$(dirname "$0")" <<'WRITER' || fail "${arguments[*]}, a steady trickle: nothing written while it came"
 import os, sys, time
+sys.path.insert(0, sys.argv[2])
+from feed_pieces import wait_until_read
 with open("feed", "wb", buffering=0) as feed:
-    for row in range(int(sys.argv[1])):
+    feed.write(b"row 0\r\n")
+    if not wait_until_read(feed.fileno()):
+        sys.exit(1)
+    for row in range(1, int(sys.argv[1])):
         feed.write(b"row %d\r\n" % row)
         if os.path.getsize("out") > 0:
             sys.exit(0)

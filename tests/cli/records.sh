@@ -108,6 +108,7 @@ for case in "${split_cases[@]}"; do
   IFS=';' read -r pieces result <<<"$case"
   IFS='|' read -ra parts <<<"$pieces"
   run_in_pieces parts --csv -H H
+  expect_status "pieces $pieces" 0
   expect_out "pieces $pieces" "$result"
 done
 

@@ -121,29 +121,30 @@ expect_err "/h, a path" "quelvaro-cli: /h: No such file or directory"
 
 # Every example of the help runs in Command Prompt as it is written there,
 # one batch file each. Wine's Command Prompt reads a batch file in its own
-# code page, not UTF-8: the example in Chinese is left out.
+# code page, not UTF-8: the example in Chinese is left out (by its bytes: in
+# the Chinese locale the range [ -~] holds no letters).
 "$cli" --help >help 2>&1
 mkdir examples
-(
-  cd examples || exit 1
-  bytes 'Name,Pay\r\nAnn,10\r\n' >pay.csv
-  bytes 'Name\tPay\r\nAnn\t10\r\n' >pay.tsv
-  cp pay.csv march.csv
-  cp pay.tsv march.tsv
-  cp pay.tsv pay.txt
-  bytes 'Name\tPay\r\n' >heading.txt
-  bytes '@type pay.csv\r\n' >export-rows.cmd
-  cp "$cli_exe" quelvaro-cli.exe
-  sed -n '/^Examples/,/^$/p' ../help |
-    grep -oE '(export-rows \| )?quelvaro-cli .*' | grep -v '[^ -~]' >examples
-  [[ $(wc -l <examples) -ge 10 ]] || fail "the help shows $(wc -l <examples) examples"
-  grep -qE "\\\$'|'|lpr" examples && fail "the help's examples quote as a POSIX shell does"
-  while read -r example; do
-    printf '@%s\r\n' "$example" >example.cmd
-    "${runner[@]}" cmd /c example.cmd </dev/null >example.out 2>&1 ||
-      fail "in Command Prompt, $example: $(head -c 300 example.out)"
-  done <examples
-)
+cd examples || exit 1
+bytes 'Name,Pay\r\nAnn,10\r\n' >pay.csv
+bytes 'Name\tPay\r\nAnn\t10\r\n' >pay.tsv
+cp pay.csv march.csv
+cp pay.tsv march.tsv
+cp pay.tsv pay.txt
+bytes 'Name\tPay\r\n' >heading.txt
+bytes '@type pay.csv\r\n' >export-rows.cmd
+cp "$cli_exe" quelvaro-cli.exe
+sed -n '/^Examples/,/^$/p' ../help |
+  grep -oE '(export-rows \| )?quelvaro-cli .*' | LC_ALL=C grep -v '[^ -~]' >examples
+[[ $(wc -l <examples) -ge 10 ]] ||
+  fail "the help shows $(wc -l <examples) examples: $(head -c 300 ../help)"
+grep -qE "\\\$'|'|lpr" examples && fail "the help's examples quote as a POSIX shell does"
+while read -r example; do
+  printf '@%s\r\n' "$example" >example.cmd
+  "${runner[@]}" cmd /c example.cmd </dev/null >example.out 2>&1 ||
+    fail "in Command Prompt, $example: $(head -c 300 example.out)"
+done <examples
+cd .. || exit 1
 grep -q -- '-f heading.txt' help && grep -q -- '-n 1' help && grep -q TAB help ||
   fail "the help does not say how to get a TAB into a heading in Command Prompt"
 
