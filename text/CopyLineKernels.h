@@ -55,6 +55,56 @@ inline __attribute__((always_inline)) Interleaved<CharT> InterleaveLinesWith(
   return {p, out, lines};
 }
 
+// Writes the rows of the kernels that find line ends as bits: the heading
+// (held by `Heading`), a line of [first, last) and a break each.
+template <void (*Copy64)(const char* from, char* to), class Heading>
+class RowWriter {
+ public:
+  // Inlined, as the rest of the class, into the kernels, whose instruction
+  // sets the heading's and the copy's code need.
+  __attribute__((always_inline)) RowWriter(const char* heading, std::size_t headingSize,
+                                           bool lfBreaks, const char* last, const char* limit)
+      : heading_(heading, headingSize),
+        headingSize_(headingSize),
+        room_(headingSize + 2 + kCopyOverrun),
+        breakSize_(lfBreaks ? 1 : 2),
+        breakStart_(lfBreaks ? '\n' : '\r'),
+        last_(last),
+        limit_(limit) {}
+
+  // Whether there is room at `out` for a row from `start` on, however long
+  // it turns out to be, and for the copies' overrun.
+  __attribute__((always_inline)) bool Fits(const char* out, const char* start) const {
+    const auto free = static_cast<std::size_t>(limit_ - out);
+    return free >= room_ && free - room_ >= static_cast<std::size_t>(last_ - start);
+  }
+
+  // Writes the heading, [start, end) and a break at `out`; returns where
+  // they end. A line of up to 64 bytes is copied by `Copy64` in one step.
+  __attribute__((always_inline)) char* Put(char* out, const char* start, const char* end) const {
+    heading_.Put(out);
+    out += headingSize_;
+    const auto length = static_cast<std::size_t>(end - start);
+    if (length <= 64 && last_ - start >= 64)
+      Copy64(start, out);
+    else
+      std::memcpy(out, start, length);
+    out += length;
+    out[0] = breakStart_;
+    out[1] = '\n';
+    return out + breakSize_;
+  }
+
+ private:
+  const Heading heading_;
+  const std::size_t headingSize_;
+  const std::size_t room_;
+  const std::size_t breakSize_;
+  const char breakStart_;
+  const char* const last_;
+  const char* const limit_;
+};
+
 // Where 64 bytes hold a CR, an LF and a NUL, one bit per byte each.
 struct LineEndBits {
   std::uint64_t cr;
@@ -64,18 +114,14 @@ struct LineEndBits {
 
 // InterleaveLinesWith for bytes, with the line ends of 64 bytes at a time
 // found as bits before any line among them is copied: where a line ends is
-// known without waiting for the copy of the one before, and a line of up to
-// 64 bytes is copied by `copy64` in one step. What is left at the end, and
-// from 64 bytes that hold a NUL on, goes line by line with `copy`.
+// known without waiting for the copy of the one before. What is left at the
+// end, and from 64 bytes that hold a NUL on, goes line by line with `copy`.
 template <LineEndBits (*Bits)(const char* from), void (*Copy64)(const char* from, char* to),
           class Heading>
 inline __attribute__((always_inline)) Interleaved<char> InterleaveLinesByBits(
     const char* p, const char* last, const char* heading, std::size_t headingSize, bool lfBreaks,
     char* out, const char* limit, CopyLine<char> copy) {
-  const std::size_t room = headingSize + 2 + kCopyOverrun;
-  const std::size_t breakSize = lfBreaks ? 1 : 2;
-  const char breakStart = lfBreaks ? '\n' : '\r';
-  const Heading blocks(heading, headingSize);
+  const RowWriter<Copy64, Heading> rows(heading, headingSize, lfBreaks, last, limit);
   std::size_t lines = 0;
   const char* start = p;       // of the next line
   std::uint64_t crBefore = 0;  // the byte before the window is a CR: bit 0
@@ -89,21 +135,9 @@ inline __attribute__((always_inline)) Interleaved<char> InterleaveLinesByBits(
     const std::uint64_t pairs = bits.cr & lfNext;  // a CR whose LF follows
     crBefore = bits.cr >> 63;
     for (std::uint64_t ends = (bits.cr | bits.lf) & ~pairedLf; ends != 0; ends &= ends - 1) {
-      const auto free = static_cast<std::size_t>(limit - out);
-      if (free < room || free - room < static_cast<std::size_t>(last - start))
-        return {start, out, lines};
-      blocks.Put(out);
-      out += headingSize;
+      if (!rows.Fits(out, start)) return {start, out, lines};
       const int at = std::countr_zero(ends);
-      const auto length = static_cast<std::size_t>(window + at - start);
-      if (length <= 64 && last - start >= 64)
-        Copy64(start, out);
-      else
-        std::memcpy(out, start, length);
-      out += length;
-      out[0] = breakStart;
-      out[1] = '\n';
-      out += breakSize;
+      out = rows.Put(out, start, window + at);
       ++lines;
       start = window + at + 1 + ((pairs >> at) & 1);
     }
@@ -146,17 +180,14 @@ template <RecordBits (*Bits)(const char* from, char delimiter),
 inline __attribute__((always_inline)) InterleavedRecords InterleaveRecordsByBits(
     const char* p, const char* last, char delimiter, const char* heading, std::size_t headingSize,
     bool lfBreaks, char* out, const char* limit) {
-  const std::size_t room = headingSize + 2 + kCopyOverrun;
-  const std::size_t breakSize = lfBreaks ? 1 : 2;
-  const char breakStart = lfBreaks ? '\n' : '\r';
-  const Heading blocks(heading, headingSize);
+  const RowWriter<Copy64, Heading> rows(heading, headingSize, lfBreaks, last, limit);
   InterleavedRecords done = {p, out, 0, 0};
-  const char* start = p;        // of the next record
+  const char* start = p;         // of the next record
   std::uint64_t innerSince = 0;  // breaks inside quotes from start to the window
   // What the byte before the window was: bit 0 each.
   std::uint64_t crBefore = 0;
-  std::uint64_t insideBefore = 0;  // inside quotes
-  std::uint64_t closedBefore = 0;  // a quote that closed quotes
+  std::uint64_t insideBefore = 0;    // inside quotes
+  std::uint64_t closedBefore = 0;    // a quote that closed quotes
   std::uint64_t fieldEndBefore = 1;  // a delimiter or a break, or the start
   for (const char* window = p; last - window >= 64; window += 64) {
     const RecordBits bits = Bits(window, delimiter);
@@ -178,24 +209,12 @@ inline __attribute__((always_inline)) InterleavedRecords InterleaveRecordsByBits
     // breaks before that are counted already.
     std::size_t from = start > window ? static_cast<std::size_t>(start - window) : 0;
     for (; ends != 0; ends &= ends - 1) {
-      const auto free = static_cast<std::size_t>(limit - out);
-      if (free < room || free - room < static_cast<std::size_t>(last - start)) return done;
-      blocks.Put(out);
-      out += headingSize;
+      if (!rows.Fits(out, start)) return done;
       const int at = std::countr_zero(ends);
-      const auto length = static_cast<std::size_t>(window + at - start);
-      if (length <= 64 && last - start >= 64)
-        Copy64(start, out);
-      else
-        std::memcpy(out, start, length);
-      out += length;
-      out[0] = breakStart;
-      out[1] = '\n';
-      out += breakSize;
+      out = rows.Put(out, start, window + at);
       const std::uint64_t innerBreaks =
-          innerSince + static_cast<std::uint64_t>(
-                           std::popcount(inner & BitsBelow(static_cast<std::size_t>(at)) &
-                                         ~BitsBelow(from)));
+          innerSince + static_cast<std::uint64_t>(std::popcount(
+                           inner & BitsBelow(static_cast<std::size_t>(at)) & ~BitsBelow(from)));
       start = window + at + 1 + ((pairs >> at) & 1);
       from = static_cast<std::size_t>(start - window);
       innerSince = 0;
