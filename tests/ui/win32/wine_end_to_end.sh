@@ -64,6 +64,7 @@ offer() {  # file [type]
     wait "$clip_pid" 2>/dev/null || true
   fi
   local type=(${2:+-t "$2"})
+  offering=$(basename "$1")
   xclip -selection clipboard "${type[@]}" -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
   clip_pid=$!
   watching "$clip_pid" xclip retry 1200 offered "$1" "${type[@]}" ||
@@ -87,7 +88,8 @@ windows_clipboard_is() {  # file
   if ((status == 3 || status == 124)); then
     list_wine_processes >"$work/wine-processes.log"
     ((status == 3)) || fail "reading the Windows clipboard did not end within 60 s"
-    fail "the Windows clipboard stays blocked: $(tail -n 1 "$work/probe.log")"
+    fail "the Windows clipboard stays blocked${offering:+ after offering $offering}:" \
+      "$(tail -n 1 "$work/probe.log")"
   fi
   tr -d '\r' <"$work/windows-clipboard" | cmp -s - "$1"
 }
