@@ -297,9 +297,10 @@ class Conversion {
   // Returns how many of the input's own rows became its heading.
   std::size_t ConvertRows(TextBuffer<char> heading, const InterleaveLayout& rows) {
     // A large heading is held once: the stream writes a NUL where it goes
-    // (rows hold none), and the writer puts the heading in its place.
-    const bool large = heading.size() >= kLargeHeading;
-    if (large) {
+    // (rows hold none), and the writer puts the heading in its place. So
+    // does one written as UTF-16, which is then encoded once, not each time.
+    const bool standIn = heading.size() >= kLargeHeading || utf16_.OutputWritesUtf16();
+    if (standIn) {
       Write();
       writer_.PutAtEachNul(std::move(heading));
       heading.clear();
@@ -320,7 +321,7 @@ class Conversion {
     TakeWholeRows(stream);
     if (const auto line = stream.UnclosedQuoteLine())
       throw RunError(DisplayName(path_), UnclosedMessage(*line + headerLineCount_));
-    if (large) {
+    if (standIn) {
       Write();
       writer_.PutAtEachNul(std::nullopt);
     }

@@ -30,6 +30,9 @@ class Utf16Inputs {
   // inputs before it, or than --encoding names.
   std::optional<ByteOrder> OrderOf(const std::string& path, Mark mark, bool empty);
 
+  // Whether the output is written as UTF-16 (Output::WritesUtf16).
+  bool OutputWritesUtf16() const { return output_.WritesUtf16(); }
+
  private:
   std::optional<ByteOrder> Named(const std::string& path, Mark mark, ByteOrder order) const;
   std::optional<ByteOrder> ByMark(const std::string& path, Mark mark);

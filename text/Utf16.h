@@ -72,6 +72,8 @@ class Utf16Encoder {
   // the end of the piece waits for the next one.
   char* Feed(std::string_view utf8, char* out);
 
+  ByteOrder Order() const { return order_; }
+
  private:
   char* FeedCut(std::string_view& utf8, char* out);
 
