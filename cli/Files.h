@@ -100,6 +100,9 @@ class Output {
   // Whether text handed to Write goes out as UTF-16 (a Windows console
   // takes it as it is).
   bool WritesUtf16() const { return utf16_.has_value(); }
+  // After WriteAsUtf16, when WritesUtf16: from here on the text handed to
+  // Write is UTF-16 already, in the machine's byte order.
+  void TakeUtf16Units() { units_ = true; }
 
   // From here on each NUL handed to Write stands for `text`, which is
   // written in its place, or is a NUL again when `text` is nullopt. Written
@@ -111,6 +114,7 @@ class Output {
 
  private:
   void Put(std::string_view text);
+  void WriteUnits(std::string_view units);
   void PutStandIn();
   void Flush();
   void WriteBytes(std::string_view data);
@@ -126,6 +130,7 @@ class Output {
   std::optional<TextBuffer<char>> nulStandsFor_;
   TextBuffer<char> standInEncoded_;  // nulStandsFor_ as UTF-16, when it is encoded once
   bool standInHeldEncoded_ = false;
+  bool units_ = false;  // Write takes UTF-16 units (TakeUtf16Units)
 };
 
 }  // namespace quelvaro::cli

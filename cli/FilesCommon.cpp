@@ -1,5 +1,6 @@
 // The parts of the file layer that are the same on every platform.
 #include <algorithm>
+#include <bit>
 
 #include "Files.h"
 
@@ -40,6 +41,10 @@ void Output::PutAtEachNul(std::optional<TextBuffer<char>> text) {
 }
 
 void Output::Write(std::string_view data) {
+  if (units_) {
+    WriteUnits(data);
+    return;
+  }
   if (nulStandsFor_) {
     for (std::size_t nul; (nul = data.find('\0')) != std::string_view::npos;
          data.remove_prefix(nul + 1)) {
@@ -64,6 +69,27 @@ void Output::Put(std::string_view text) {
     const char* const end = utf16_->Feed(piece, encoded_.data() + size);
     encoded_.resize(static_cast<std::size_t>(end - encoded_.data()));
     if (encoded_.size() >= kEncodePiece) Flush();
+  }
+}
+
+// Units in the machine's byte order go out as they are, or swapped a
+// piece at a time.
+void Output::WriteUnits(std::string_view units) {
+  constexpr ByteOrder kNative =
+      std::endian::native == std::endian::little ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
+  if (utf16_->Order() == kNative) {
+    WriteBytes(units);
+    return;
+  }
+  for (std::size_t at = 0; at < units.size(); at += kEncodePiece) {
+    const std::string_view piece = units.substr(at, kEncodePiece);
+    encoded_.resize(piece.size());
+    char* const swapped = encoded_.data();
+    for (std::size_t i = 0; i + 1 < piece.size(); i += 2) {
+      swapped[i] = piece[i + 1];
+      swapped[i + 1] = piece[i];
+    }
+    Flush();
   }
 }
 
