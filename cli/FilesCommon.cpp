@@ -1,6 +1,5 @@
 // The parts of the file layer that are the same on every platform.
 #include <algorithm>
-#include <bit>
 
 #include "Files.h"
 
@@ -75,9 +74,7 @@ void Output::Put(std::string_view text) {
 // Units in the machine's byte order go out as they are, or swapped a
 // piece at a time.
 void Output::WriteUnits(std::string_view units) {
-  constexpr ByteOrder kNative =
-      std::endian::native == std::endian::little ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
-  if (utf16_->Order() == kNative) {
+  if (utf16_->Order() == kMachineOrder) {
     WriteBytes(units);
     return;
   }
@@ -104,6 +101,7 @@ void Output::PutStandIn() {
 }
 
 void Output::Flush() {
+  if (encoded_.empty()) return;
   WriteBytes(encoded_);
   encoded_.clear();
 }

@@ -69,7 +69,7 @@ class InputText {
   std::optional<Utf16Decoder> decoder_;
   std::optional<ByteOrder> order_;
   bool asUnits_ = false;
-  std::unique_ptr<char[]> raw_;  // UTF-16 as read, before it is read into UTF-8
+  std::unique_ptr<char[]> raw_;  // UTF-16 as read, before it is checked and handed out
   std::optional<RunError> failure_;
 };
 

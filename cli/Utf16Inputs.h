@@ -1,8 +1,9 @@
 // Which inputs are UTF-16: all of them under --encoding utf-16le, utf-16be
 // or utf-16 (whose byte order mark tells the order), and, without
 // --encoding, all of them once the first that holds anything starts with a
-// UTF-16 byte order mark. They are read into UTF-8 and the output is written
-// back in their encoding. Encodings never mix in one output: an input in
+// UTF-16 byte order mark. Plain lines are interleaved as UTF-16 units;
+// records and -n's own heading are read into UTF-8 and written back. The
+// output is in their encoding either way. Encodings never mix in one output: an input in
 // another encoding than the inputs before it is refused before any of its
 // rows.
 #pragma once

@@ -469,10 +469,8 @@ char* Utf16Encoder::Feed(std::string_view utf8, char* out) {
 }
 
 std::u16string ToUtf16(std::string_view utf8) {
-  constexpr ByteOrder kNative =
-      kLittleEndianMachine ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
   std::string bytes(Utf16Encoder::MaxUtf16Size(utf8.size()), '\0');
-  const char* const end = Utf16Encoder(kNative).Feed(utf8, bytes.data());
+  const char* const end = Utf16Encoder(kMachineOrder).Feed(utf8, bytes.data());
   std::u16string units(static_cast<std::size_t>(end - bytes.data()) / 2, u'\0');
   std::memcpy(units.data(), bytes.data(), units.size() * 2);
   return units;

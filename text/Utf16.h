@@ -1,8 +1,10 @@
-// UTF-16 text as bytes, in either byte order, read into UTF-8 and written
-// from it, a piece at a time however the pieces are cut: the command line
-// works in UTF-8 and reads and writes UTF-16 at its edges.
+// UTF-16 text as bytes, in either byte order, read into UTF-8 or into the
+// machine's UTF-16 units, and written from UTF-8, a piece at a time however
+// the pieces are cut: the command line interleaves plain lines as units and
+// the rest in UTF-8, reading and writing UTF-16 at its edges.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +13,10 @@
 namespace quelvaro {
 
 enum class ByteOrder { kLittleEndian, kBigEndian };
+
+// The order the machine holds UTF-16 units in.
+inline constexpr ByteOrder kMachineOrder =
+    std::endian::native == std::endian::little ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
 
 // Reads UTF-16 bytes and writes their characters as UTF-8, or as UTF-16
 // units in the machine's byte order. A text holds no NUL character, and
