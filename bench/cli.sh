@@ -55,7 +55,7 @@ csv_heading=${heading//$'\t'/,}
 "$cli" --csv -H "$csv_heading" "$work/in.csv" >"$work/expected-csv"
 cp "$work/expected" "$work/same-size"
 # UTF-16: the same rows as Excel saves them as "Unicode Text" (UTF-16LE with
-# a byte order mark), read into UTF-8 and written back.
+# a byte order mark), interleaved as UTF-16.
 {
   printf '\xff\xfe'
   iconv -f UTF-8 -t UTF-16LE "$work/in.tsv"

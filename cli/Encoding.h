@@ -1,7 +1,7 @@
 // The encoding of the inputs. Inputs and headings taken from files pass as
 // the bytes they are; only a heading typed on the command line (-H), which
-// arrives as UTF-8, is written in the inputs' encoding. UTF-16 is read into
-// UTF-8 and written back from it at the edges.
+// arrives as UTF-8, is written in the inputs' encoding. UTF-16 is read as
+// units, or into UTF-8 and written back from it, at the edges (Utf16Inputs.h).
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Messages.h"
+#include "TextBuffer.h"
 #include "Utf16.h"
 
 namespace quelvaro::cli {
@@ -96,11 +97,26 @@ class Output {
   // From here on the text handed to Write is UTF-8 to be written as UTF-16
   // in `order`. Windows shows text for a console as the characters they are.
   void WriteAsUtf16(ByteOrder order);
+  // Whether text handed to Write goes out as UTF-16 (a Windows console
+  // takes it as it is).
+  bool WritesUtf16() const { return utf16_.has_value(); }
+  // After WriteAsUtf16, when WritesUtf16: from here on the text handed to
+  // Write is UTF-16 already, in the machine's byte order.
+  void TakeUtf16Units() { units_ = true; }
+
+  // From here on each NUL handed to Write stands for `text`, which is
+  // written in its place, or is a NUL again when `text` is nullopt. Written
+  // as UTF-16, a text of up to 256 KiB is encoded once.
+  void PutAtEachNul(std::optional<TextBuffer<char>> text);
 
   void Write(std::string_view data);
   void Commit();
 
  private:
+  void Put(std::string_view text);
+  void WriteUnits(std::string_view units);
+  void PutStandIn();
+  void Flush();
   void WriteBytes(std::string_view data);
   void Replace(const std::string& target);
   void Discard() noexcept;
@@ -110,7 +126,11 @@ class Output {
   std::string target_;    // the file to replace, when replacing
   std::string tempPath_;  // the temporary file, while it exists
   std::optional<Utf16Encoder> utf16_;
-  std::string encoded_;  // what utf16_ made of a piece of text
+  TextBuffer<char> encoded_;  // UTF-16 gathered up to about kEncodePiece before it is written
+  std::optional<TextBuffer<char>> nulStandsFor_;
+  TextBuffer<char> standInEncoded_;  // nulStandsFor_ as UTF-16, when it is encoded once
+  bool standInHeldEncoded_ = false;
+  bool units_ = false;  // Write takes UTF-16 units (TakeUtf16Units)
 };
 
 }  // namespace quelvaro::cli

@@ -59,9 +59,10 @@ Mark InputText::ReadMark() {
   return MarkAtStart(std::string_view(start_, startSize_));
 }
 
-void InputText::ReadAsUtf16(ByteOrder order) {
+void InputText::ReadAsUtf16(ByteOrder order, bool asUnits) {
   decoder_.emplace(order);
   order_ = order;
+  asUnits_ = asUnits;
   raw_ = std::make_unique<char[]>(kRawSize);
 }
 
@@ -83,17 +84,29 @@ std::size_t InputText::ReadBytes(char* to, std::size_t size) {
 // Reads on until some text comes (a read of one byte gives none), the input
 // ends, or a fault is found.
 std::size_t InputText::ReadUtf16(char* to, std::size_t size) {
-  const std::size_t rawSize = std::min(kRawSize, Utf16Decoder::MaxPieceFor(size));
+  // Units take a byte more than their bytes at most, and a unit of their
+  // own (Utf16Decoder::MaxUnits).
+  const std::size_t rawSize =
+      std::min(kRawSize, asUnits_ ? size - 4 : Utf16Decoder::MaxPieceFor(size));
   for (;;) {
     const std::size_t got = ReadBytes(raw_.get(), rawSize);
-    const std::size_t made =
-        static_cast<std::size_t>(decoder_->Feed(std::string_view(raw_.get(), got), to) - to);
+    const std::size_t made = asUnits_ ? FeedUnits(std::string_view(raw_.get(), got), to)
+                                      : FeedUtf8(std::string_view(raw_.get(), got), to);
     if (got == 0 ? !decoder_->Finish() : decoder_->Failed()) {
       failure_ = Utf16Failure();
       if (made == 0) throw *failure_;
     }
     if (made > 0 || got == 0) return made;
   }
+}
+
+std::size_t InputText::FeedUtf8(std::string_view raw, char* to) {
+  return static_cast<std::size_t>(decoder_->Feed(raw, to) - to);
+}
+
+std::size_t InputText::FeedUnits(std::string_view raw, char* to) {
+  auto* const units = reinterpret_cast<char16_t*>(to);
+  return static_cast<std::size_t>(decoder_->Feed(raw, units) - units) * sizeof(char16_t);
 }
 
 RunError InputText::Utf16Failure() const {

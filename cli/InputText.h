@@ -1,5 +1,5 @@
 // An input as the stream reads it: its bytes as they are, or UTF-16 read
-// into UTF-8, the stream's own encoding.
+// into UTF-8, the stream's own encoding, or as units for a stream of them.
 #pragma once
 
 #include <cstddef>
@@ -42,10 +42,12 @@ class InputText {
   // After ReadMark: whether the input holds nothing at all.
   bool Empty() const { return startSize_ == 0; }
 
-  // From here on the input is UTF-16 in `order`, read as UTF-8.
-  void ReadAsUtf16(ByteOrder order);
+  // From here on the input is UTF-16 in `order`, read as UTF-8, or with
+  // `asUnits` as its units in the machine's byte order.
+  void ReadAsUtf16(ByteOrder order, bool asUnits);
 
-  // Reads at most `size` bytes (at least 8); 0 at the input's end. Of UTF-16
+  // Reads at most `size` bytes (at least 8); 0 at the input's end. Units of
+  // UTF-16 come whole, two bytes each, at `to` aligned for them. Of UTF-16
   // that is no text, what comes before the fault is handed out, and the call
   // after throws the failure; at once when nothing comes before it.
   std::size_t Read(char* to, std::size_t size);
@@ -53,6 +55,8 @@ class InputText {
  private:
   std::size_t ReadBytes(char* to, std::size_t size);
   std::size_t ReadUtf16(char* to, std::size_t size);
+  std::size_t FeedUtf8(std::string_view raw, char* to);
+  std::size_t FeedUnits(std::string_view raw, char* to);
   RunError Utf16Failure() const;
 
   const std::string& path_;
@@ -64,7 +68,8 @@ class InputText {
   std::size_t startAt_ = 0;    // how many of them were handed out
   std::optional<Utf16Decoder> decoder_;
   std::optional<ByteOrder> order_;
-  std::unique_ptr<char[]> raw_;  // UTF-16 as read, before it is read into UTF-8
+  bool asUnits_ = false;
+  std::unique_ptr<char[]> raw_;  // UTF-16 as read, before it is checked and handed out
   std::optional<RunError> failure_;
 };
 

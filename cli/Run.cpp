@@ -17,6 +17,8 @@
 #include "Interleave.h"
 #include "Scan.h"
 #include "Terminal.h"
+#include "TextBuffer.h"
+#include "Utf16.h"
 #include "Utf16Inputs.h"
 #include "Writer.h"
 
@@ -59,12 +61,19 @@ struct Buffers {
   }
 };
 
-// How much of the input to feed at once so that it writes at most about
-// kWriteSize: one byte of input (a lone break) can write a whole heading, an
-// empty line before it, and three breaks.
-std::size_t PieceSize(const InterleaveStream<char>& stream) {
-  const std::size_t perByte = stream.Heading().size() + 8;
-  return std::clamp<std::size_t>(kWriteSize / perByte, 1, kReadSize);
+// How many units of the input to feed at once so that it writes at most
+// about kWriteSize: one unit of input (a lone break) can write a whole
+// heading, an empty line before it, and three breaks.
+template <class CharT>
+std::size_t PieceSize(const InterleaveStream<CharT>& stream) {
+  const std::size_t perUnit = (stream.Heading().size() + 8) * sizeof(CharT);
+  return std::clamp<std::size_t>(kWriteSize / perUnit, 1, kReadSize / sizeof(CharT));
+}
+
+// The byte order mark as a UTF-16 unit in the machine's byte order.
+std::string_view UnitsBom() {
+  static constexpr char16_t kMark = u'\uFEFF';
+  return {reinterpret_cast<const char*>(&kMark), sizeof kMark};
 }
 
 std::string UnclosedMessage(std::uint64_t line) {
@@ -112,32 +121,39 @@ class Conversion {
   void ReadStart() {
     ReadAsUtf16IfItIs();
     if (encoding_.mustNotReadAsUtf8) look_.emplace();
+    const std::string_view bom = Bom();
     for (std::size_t got = 1;
-         size_ < kBom.size() && got > 0 && kBom.starts_with(std::string_view(in_, size_));
+         size_ < bom.size() && got > 0 && bom.starts_with(std::string_view(in_, size_));
          size_ += got)
       got = Read(in_ + size_, kReadSize - size_);
     // Only the output's start carries a mark: a later input's would land
     // inside a heading.
-    const bool marked = std::string_view(in_, size_).starts_with(kBom);
-    if (marked && encoding_.mustNotBeUtf8)
+    const bool marked = std::string_view(in_, size_).starts_with(bom);
+    if (marked && encoding_.mustNotBeUtf8 && !utf16Input_)
       throw RunError(DisplayName(path_), "starts with a UTF-8 byte order mark, but --encoding is " +
                                              std::string(encoding_.encoding.name));
     LookAtStart();
     start_ = std::string_view(in_, size_).substr(0, 256);
     bomPending_ = marked && !buffers_.anyRows;
-    at_ = streamStart_ = marked ? kBom.size() : 0;
+    at_ = streamStart_ = marked ? bom.size() : 0;
     anyText_ = size_ > at_;
   }
 
-  // UTF-16 is read as UTF-8, its byte order mark too; being UTF-8 by
-  // then, it needs no check of its own.
+  // UTF-16 is read as UTF-8, its byte order mark too, or as units when it
+  // is interleaved as it is; checked as it is read, it needs no check of
+  // its own.
   void ReadAsUtf16IfItIs() {
     const Mark mark = input_.ReadMark();
     if (const auto order = utf16_.OrderOf(path_, mark, input_.Empty())) {
-      input_.ReadAsUtf16(*order);
+      units_ = utf16_.ReadsUnits();
+      input_.ReadAsUtf16(*order, units_);
       checked_ = false;
+      utf16Input_ = true;
     }
   }
+
+  // The byte order mark as the input is read.
+  std::string_view Bom() const { return units_ ? UnitsBom() : kBom; }
 
   // Reads on while more could tell whether the input is UTF-8, and refuses
   // it, before any of its rows is written, when it reads so. The look stops
@@ -230,10 +246,11 @@ class Conversion {
 
   // What the stream's last call ended with whole rows, and the mark where
   // this input's output starts.
-  void TakeWholeRows(const InterleaveStream<char>& stream) {
+  template <class CharT>
+  void TakeWholeRows(const InterleaveStream<CharT>& stream) {
     if (const auto end = stream.WholeRowsEnd()) {
       if (buffers_.whole == 0) buffers_.wholeSince = std::chrono::steady_clock::now();
-      buffers_.whole = *end;
+      buffers_.whole = *end * sizeof(CharT);
     }
     PlaceBom();
   }
@@ -241,8 +258,8 @@ class Conversion {
   // The mark goes where this input's output starts, once it has any.
   void PlaceBom() {
     if (bomPending_ && buffers_.out.size() > outputStart_) {
-      buffers_.out.insert(outputStart_, kBom);
-      if (buffers_.whole > outputStart_) buffers_.whole += kBom.size();
+      buffers_.out.insert(outputStart_, Bom());
+      if (buffers_.whole > outputStart_) buffers_.whole += Bom().size();
       bomPending_ = false;
     }
   }
@@ -296,36 +313,52 @@ class Conversion {
 
   // Returns how many of the input's own rows became its heading.
   std::size_t ConvertRows(TextBuffer<char> heading, const InterleaveLayout& rows) {
+    InterleaveLayout layout = rows;
+    layout.groupsBefore = buffers_.anyRows;
+    if (units_) {
+      InterleaveStream<char16_t> stream(ToUtf16(heading), layout);
+      UnitsInBytes<char16_t> out(buffers_.out);
+      FeedAll(stream, out);
+      buffers_.anyRows = buffers_.anyRows || stream.Rows() > 0;
+      return 0;
+    }
     // A large heading is held once: the stream writes a NUL where it goes
-    // (rows hold none), and the writer puts the heading in its place.
-    const bool large = heading.size() >= kLargeHeading;
-    if (large) {
+    // (rows hold none), and the writer puts the heading in its place. So
+    // does one written as UTF-16, which is then encoded once, not each time.
+    const bool standIn = heading.size() >= kLargeHeading || utf16_.OutputWritesUtf16();
+    if (standIn) {
       Write();
       writer_.PutAtEachNul(std::move(heading));
       heading.clear();
       heading.append(std::string_view("", 1));
     }
-    InterleaveLayout layout = rows;
-    layout.groupsBefore = buffers_.anyRows;
     InterleaveStream<char> stream(std::string(std::string_view(heading)), layout);
-    while (at_ < size_ || ReadMore()) {
-      const std::size_t piece = std::min(size_ - at_, PieceSize(stream));
-      const bool fed = stream.Feed(std::string_view(in_ + at_, piece), buffers_.out);
-      TakeWholeRows(stream);
-      if (!fed) throw NulError(*stream.NulOffset() + streamStart_);
-      at_ += piece;
-      if (buffers_.out.size() >= kWriteSize) Write();
-    }
-    stream.Finish(buffers_.out);
-    TakeWholeRows(stream);
+    FeedAll(stream, buffers_.out);
     if (const auto line = stream.UnclosedQuoteLine())
       throw RunError(DisplayName(path_), UnclosedMessage(*line + headerLineCount_));
-    if (large) {
+    if (standIn) {
       Write();
       writer_.PutAtEachNul(std::nullopt);
     }
     buffers_.anyRows = buffers_.anyRows || stream.Rows() > 0;
     return stream.HeaderRowsRead();
+  }
+
+  // The rest of the input through `stream`, which appends to `out`, the
+  // output buffer as units of its own.
+  template <class CharT, class Out>
+  void FeedAll(InterleaveStream<CharT>& stream, Out& out) {
+    while (at_ < size_ || ReadMore()) {
+      const std::size_t piece = std::min((size_ - at_) / sizeof(CharT), PieceSize(stream));
+      const bool fed =
+          stream.Feed(TextView<CharT>(reinterpret_cast<const CharT*>(in_ + at_), piece), out);
+      TakeWholeRows(stream);
+      if (!fed) throw NulError(*stream.NulOffset() * sizeof(CharT) + streamStart_);
+      at_ += piece * sizeof(CharT);
+      if (buffers_.out.size() >= kWriteSize) Write();
+    }
+    stream.Finish(out);
+    TakeWholeRows(stream);
   }
 
   const std::string& path_;
@@ -349,6 +382,8 @@ class Conversion {
   std::string start_;                  // the first bytes, to tell UTF-16 by
   std::size_t outputStart_;            // where this input's output starts in buffers_.out
   bool bomPending_ = false;
+  bool utf16Input_ = false;  // the input is UTF-16, read as UTF-8 or as units
+  bool units_ = false;       // read as UTF-16 units, interleaved as they are
   bool anyText_ = false;
   bool ended_ = false;            // the last read found the input's end
   std::optional<Utf8Look> look_;  // while the start is looked at for UTF-8
@@ -404,7 +439,9 @@ void Run(const Options& options) {
   Output output =
       options.output && *options.output != "-" ? Output(*options.output) : Output(named);
   for (const std::string& path : options.inputs) output.CheckNotInput(path);
-  Utf16Inputs utf16(named, options.encodingNamed, heading, output);
+  const bool plainRows =
+      !options.recordDelimiter && options.headerLines == 0 && heading.size() < kLargeHeading;
+  Utf16Inputs utf16(named, options.encodingNamed, heading, plainRows, output);
   BackgroundWriter writer(output);
   Buffers buffers;
   try {

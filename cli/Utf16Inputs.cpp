@@ -21,13 +21,23 @@ std::string MarkName(Mark mark) {
 }  // namespace
 
 Utf16Inputs::Utf16Inputs(const Encoding& named, bool namedGiven, const std::string& heading,
-                         Output& output)
-    : named_(named), namedGiven_(namedGiven), heading_(heading), output_(output) {
+                         bool plainRows, Output& output)
+    : named_(named),
+      namedGiven_(namedGiven),
+      heading_(heading),
+      plainRows_(plainRows),
+      output_(output) {
   if (named.utf16 == Utf16::kLittleEndian || named.utf16 == Utf16::kBigEndian) {
     known_ = true;
     order_ = named.utf16 == Utf16::kLittleEndian ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
-    output_.WriteAsUtf16(*order_);
+    WriteAsUtf16(*order_);
   }
+}
+
+void Utf16Inputs::WriteAsUtf16(ByteOrder order) {
+  output_.WriteAsUtf16(order);
+  units_ = plainRows_ && output_.WritesUtf16();
+  if (units_) output_.TakeUtf16Units();
 }
 
 std::optional<ByteOrder> Utf16Inputs::OrderOf(const std::string& path, Mark mark, bool empty) {
@@ -95,7 +105,7 @@ void Utf16Inputs::Choose(const std::string& path, ByteOrder order) {
                      std::to_string(bad));
   known_ = true;
   order_ = order;
-  output_.WriteAsUtf16(order);
+  WriteAsUtf16(order);
 }
 
 }  // namespace quelvaro::cli

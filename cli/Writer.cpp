@@ -26,7 +26,7 @@ void BackgroundWriter::WaitIdle(std::unique_lock<std::mutex>& lock) {
 
 void BackgroundWriter::Write(TextBuffer<char>& buffer, std::size_t size) {
   if (inTurn_) {
-    Put(std::string_view(buffer).substr(0, size));
+    output_.Write(std::string_view(buffer).substr(0, size));
     buffer.erase_front(size);
     return;
   }
@@ -50,18 +50,7 @@ void BackgroundWriter::Finish() {
 void BackgroundWriter::PutAtEachNul(std::optional<TextBuffer<char>> text) {
   std::unique_lock lock(mutex_);
   WaitIdle(lock);
-  nulStandsFor_ = std::move(text);
-}
-
-void BackgroundWriter::Put(std::string_view data) {
-  if (nulStandsFor_) {
-    for (std::size_t nul; (nul = data.find('\0')) != std::string_view::npos;
-         data.remove_prefix(nul + 1)) {
-      output_.Write(data.substr(0, nul));
-      output_.Write(*nulStandsFor_);
-    }
-  }
-  output_.Write(data);
+  output_.PutAtEachNul(std::move(text));
 }
 
 void BackgroundWriter::Loop() {
@@ -72,7 +61,7 @@ void BackgroundWriter::Loop() {
     lock.unlock();
     std::exception_ptr failure;
     try {
-      Put(pending_);
+      output_.Write(pending_);
     } catch (...) {
       failure = std::current_exception();
     }

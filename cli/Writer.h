@@ -43,13 +43,11 @@ class BackgroundWriter {
  private:
   void WaitIdle(std::unique_lock<std::mutex>& lock);
   void Loop();
-  void Put(std::string_view data);
 
   Output& output_;
   std::mutex mutex_;
   std::condition_variable changed_;
   TextBuffer<char> pending_;
-  std::optional<TextBuffer<char>> nulStandsFor_;
   const bool inTurn_;  // no thread: each write is done at once
   bool busy_ = false;
   bool stop_ = false;

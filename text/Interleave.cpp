@@ -331,8 +331,10 @@ template class InterleaveStream<char16_t>;
 template bool InterleaveStream<char>::Feed(TextView<char>, Text<char>&);
 template bool InterleaveStream<char>::Feed(TextView<char>, TextBuffer<char>&);
 template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, Text<char16_t>&);
+template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, UnitsInBytes<char16_t>&);
 template void InterleaveStream<char>::Finish(Text<char>&);
 template void InterleaveStream<char>::Finish(TextBuffer<char>&);
 template void InterleaveStream<char16_t>::Finish(Text<char16_t>&);
+template void InterleaveStream<char16_t>::Finish(UnitsInBytes<char16_t>&);
 
 }  // namespace quelvaro

@@ -141,8 +141,10 @@ extern template class InterleaveStream<char16_t>;
 extern template bool InterleaveStream<char>::Feed(TextView<char>, Text<char>&);
 extern template bool InterleaveStream<char>::Feed(TextView<char>, TextBuffer<char>&);
 extern template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, Text<char16_t>&);
+extern template bool InterleaveStream<char16_t>::Feed(TextView<char16_t>, UnitsInBytes<char16_t>&);
 extern template void InterleaveStream<char>::Finish(Text<char>&);
 extern template void InterleaveStream<char>::Finish(TextBuffer<char>&);
 extern template void InterleaveStream<char16_t>::Finish(Text<char16_t>&);
+extern template void InterleaveStream<char16_t>::Finish(UnitsInBytes<char16_t>&);
 
 }  // namespace quelvaro

@@ -102,4 +102,26 @@ class TextBuffer {
   std::size_t capacity_ = 0;
 };
 
+// A buffer of bytes written as units of CharT in the machine's byte order:
+// what a stream of UTF-16 units appends to, for a writer of bytes.
+template <class CharT>
+class UnitsInBytes {
+ public:
+  using View = std::basic_string_view<CharT>;
+
+  explicit UnitsInBytes(TextBuffer<char>& bytes) : bytes_(bytes) {}
+
+  CharT* data() { return reinterpret_cast<CharT*>(bytes_.data()); }
+  std::size_t size() const { return bytes_.size() / sizeof(CharT); }
+  void resize(std::size_t size) { bytes_.resize(size * sizeof(CharT)); }
+  UnitsInBytes& append(const CharT* first, const CharT* last) {
+    bytes_.append(reinterpret_cast<const char*>(first), reinterpret_cast<const char*>(last));
+    return *this;
+  }
+  UnitsInBytes& append(View text) { return append(text.data(), text.data() + text.size()); }
+
+ private:
+  TextBuffer<char>& bytes_;
+};
+
 }  // namespace quelvaro

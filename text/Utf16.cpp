@@ -178,6 +178,72 @@ const unsigned char* DecodeUnits(const unsigned char* p, const unsigned char* la
   return p;
 }
 
+// Whether any of four units, as the machine holds them, is NUL or a
+// surrogate: a lane of zero in them, or in their high five bits against a
+// surrogate's.
+bool HasNulOrSurrogate(std::uint64_t units) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001;
+  constexpr std::uint64_t kHighBits = 0x8000800080008000;
+  const auto anyZero = [](std::uint64_t lanes) { return (lanes - kOnes) & ~lanes & kHighBits; };
+  return (anyZero(units) | anyZero((units & 0xF800F800F800F800) ^ 0xD800D800D800D800)) != 0;
+}
+
+// As DecodeUnits, the units written as they are: eight at a time while
+// none is NUL or a surrogate, a pair at once when it is whole in the piece.
+template <ByteOrder order>
+const unsigned char* CopyUnits(const unsigned char* p, const unsigned char* last, char16_t*& out) {
+  char16_t* o = out;
+  while (last - p >= 2) {
+    if (kLittleEndianMachine && last - p >= 16) {
+      const std::uint64_t units[2] = {FourUnits<order>(p), FourUnits<order>(p + 8)};
+      if (!HasNulOrSurrogate(units[0]) && !HasNulOrSurrogate(units[1])) {
+        std::memcpy(o, units, 16);
+        o += 8;
+        p += 16;
+        continue;
+      }
+    }
+    const std::uint16_t unit = Unit<order>(p);
+    if (unit == 0) break;
+    if ((unit & 0xF800) == 0xD800) {
+      if (!IsHighSurrogate(unit) || last - p < 4) break;
+      const std::uint16_t second = Unit<order>(p + 2);
+      if (!IsLowSurrogate(second)) break;
+      *o++ = unit;
+      *o++ = second;
+      p += 4;
+      continue;
+    }
+    *o++ = unit;
+    p += 2;
+  }
+  out = o;
+  return p;
+}
+
+// The bulk of a piece, as UTF-8 or as units.
+template <ByteOrder order>
+const unsigned char* TakeUnits(const unsigned char* p, const unsigned char* last, char*& out) {
+  return DecodeUnits<order>(p, last, out);
+}
+template <ByteOrder order>
+const unsigned char* TakeUnits(const unsigned char* p, const unsigned char* last, char16_t*& out) {
+  return CopyUnits<order>(p, last, out);
+}
+
+char* PutCharacter(char32_t c, char* out) { return PutUtf8(c, out); }
+
+char16_t* PutCharacter(char32_t c, char16_t* out) {
+  if (c < 0x10000) {
+    *out = static_cast<char16_t>(c);
+    return out + 1;
+  }
+  c -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 | c >> 10);
+  out[1] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+  return out + 2;
+}
+
 // The length of a character of two or three bytes, by the high half of its
 // first byte; 0 for any other byte, which the loop leaves to the careful one.
 constexpr std::uint8_t kLengthByHighHalf[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 0};
@@ -265,13 +331,17 @@ const unsigned char* EncodeCharacters(const unsigned char* p, const unsigned cha
 
 }  // namespace
 
-char* Utf16Decoder::Fail(Fault fault, std::uint64_t offset, char* out) {
+void Utf16Decoder::Fail(Fault fault, std::uint64_t offset) {
   fault_ = fault;
   badOffset_ = offset;
-  return out;
 }
 
-char* Utf16Decoder::Feed(std::string_view bytes, char* out) {
+char* Utf16Decoder::Feed(std::string_view bytes, char* out) { return FeedInto(bytes, out); }
+
+char16_t* Utf16Decoder::Feed(std::string_view bytes, char16_t* out) { return FeedInto(bytes, out); }
+
+template <class Unit>
+Unit* Utf16Decoder::FeedInto(std::string_view bytes, Unit* out) {
   if (Failed()) return out;
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = begin + bytes.size();
@@ -286,8 +356,8 @@ char* Utf16Decoder::Feed(std::string_view bytes, char* out) {
   unsigned char joined[2];
   while (p != end) {
     if (pendingByte_ < 0 && highHalf_ == 0) {
-      p = order_ == ByteOrder::kLittleEndian ? DecodeUnits<ByteOrder::kLittleEndian>(p, end, out)
-                                             : DecodeUnits<ByteOrder::kBigEndian>(p, end, out);
+      p = order_ == ByteOrder::kLittleEndian ? TakeUnits<ByteOrder::kLittleEndian>(p, end, out)
+                                             : TakeUnits<ByteOrder::kBigEndian>(p, end, out);
       if (p == end) break;
     }
     const unsigned char* unitStart = p;
@@ -307,18 +377,23 @@ char* Utf16Decoder::Feed(std::string_view bytes, char* out) {
     }
     const std::uint16_t unit = UnitAt(unitStart, order_);
     if (highHalf_ != 0) {
-      if (!IsLowSurrogate(unit)) return Fail(Fault::kUnpairedSurrogate, highOffset_, out);
-      out = PutUtf8(0x10000 + ((highHalf_ - 0xD800u) << 10) + (unit - 0xDC00u), out);
+      if (!IsLowSurrogate(unit)) {
+        Fail(Fault::kUnpairedSurrogate, highOffset_);
+        return out;
+      }
+      out = PutCharacter(0x10000 + ((highHalf_ - 0xD800u) << 10) + (unit - 0xDC00u), out);
       highHalf_ = 0;
     } else if (unit == 0) {
-      return Fail(Fault::kNul, unitOffset, out);
+      Fail(Fault::kNul, unitOffset);
+      return out;
     } else if (IsHighSurrogate(unit)) {
       highHalf_ = unit;
       highOffset_ = unitOffset;
     } else if (IsLowSurrogate(unit)) {
-      return Fail(Fault::kUnpairedSurrogate, unitOffset, out);
+      Fail(Fault::kUnpairedSurrogate, unitOffset);
+      return out;
     } else {
-      out = PutUtf8(unit, out);
+      out = PutCharacter(unit, out);
     }
   }
   return out;
@@ -327,9 +402,9 @@ char* Utf16Decoder::Feed(std::string_view bytes, char* out) {
 bool Utf16Decoder::Finish() {
   if (Failed()) return false;
   if (pendingByte_ >= 0)
-    Fail(Fault::kOddLength, offset_ - 1, nullptr);
+    Fail(Fault::kOddLength, offset_ - 1);
   else if (highHalf_ != 0)
-    Fail(Fault::kUnpairedSurrogate, highOffset_, nullptr);
+    Fail(Fault::kUnpairedSurrogate, highOffset_);
   return !Failed();
 }
 
@@ -391,6 +466,14 @@ char* Utf16Encoder::Feed(std::string_view utf8, char* out) {
     p += length;
   }
   return out;
+}
+
+std::u16string ToUtf16(std::string_view utf8) {
+  std::string bytes(Utf16Encoder::MaxUtf16Size(utf8.size()), '\0');
+  const char* const end = Utf16Encoder(kMachineOrder).Feed(utf8, bytes.data());
+  std::u16string units(static_cast<std::size_t>(end - bytes.data()) / 2, u'\0');
+  std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  return units;
 }
 
 }  // namespace quelvaro

@@ -1,19 +1,27 @@
-// UTF-16 text as bytes, in either byte order, read into UTF-8 and written
-// from it, a piece at a time however the pieces are cut: the command line
-// works in UTF-8 and reads and writes UTF-16 at its edges.
+// UTF-16 text as bytes, in either byte order, read into UTF-8 or into the
+// machine's UTF-16 units, and written from UTF-8, a piece at a time however
+// the pieces are cut: the command line interleaves plain lines as units and
+// the rest in UTF-8, reading and writing UTF-16 at its edges.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quelvaro {
 
 enum class ByteOrder { kLittleEndian, kBigEndian };
 
-// Reads UTF-16 bytes and writes their characters as UTF-8. A text holds no
-// NUL character, and every surrogate is one of a pair; the first unit that
-// breaks this, or a byte left over at the end, is a fault.
+// The order the machine holds UTF-16 units in.
+inline constexpr ByteOrder kMachineOrder =
+    std::endian::native == std::endian::little ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian;
+
+// Reads UTF-16 bytes and writes their characters as UTF-8, or as UTF-16
+// units in the machine's byte order. A text holds no NUL character, and
+// every surrogate is one of a pair; the first unit that breaks this, or a
+// byte left over at the end, is a fault.
 class Utf16Decoder {
  public:
   enum class Fault { kNone, kNul, kUnpairedSurrogate, kOddLength };
@@ -35,6 +43,16 @@ class Utf16Decoder {
   // read.
   char* Feed(std::string_view bytes, char* out);
 
+  // The room the units of a piece of `size` bytes need: a unit for each two
+  // bytes, one completed with a byte of the piece before, and a high
+  // surrogate held back from it.
+  static constexpr std::size_t MaxUnits(std::size_t size) { return size / 2 + 2; }
+
+  // As Feed, the units written as they are, in the machine's byte order,
+  // into room for MaxUnits(bytes.size()): what is checked to be text is
+  // taken as it is.
+  char16_t* Feed(std::string_view bytes, char16_t* out);
+
   // At the end of the text: false when it ended inside a character (a byte
   // or a surrogate left over), or failed before.
   bool Finish();
@@ -45,7 +63,9 @@ class Utf16Decoder {
   std::uint64_t BadOffset() const { return badOffset_; }
 
  private:
-  char* Fail(Fault fault, std::uint64_t offset, char* out);
+  template <class Unit>
+  Unit* FeedInto(std::string_view bytes, Unit* out);
+  void Fail(Fault fault, std::uint64_t offset);
 
   ByteOrder order_;
   std::uint64_t offset_ = 0;    // of the next byte fed
@@ -72,6 +92,8 @@ class Utf16Encoder {
   // the end of the piece waits for the next one.
   char* Feed(std::string_view utf8, char* out);
 
+  ByteOrder Order() const { return order_; }
+
  private:
   char* FeedCut(std::string_view& utf8, char* out);
 
@@ -79,5 +101,8 @@ class Utf16Encoder {
   char cut_[4] = {};
   std::size_t cutSize_ = 0;  // bytes of a character cut by the last piece's end
 };
+
+// `utf8`, the program's own text, as UTF-16 in the machine's byte order.
+std::u16string ToUtf16(std::string_view utf8);
 
 }  // namespace quelvaro

@@ -30,7 +30,7 @@ bytes '\xd5\xc5\xc8\xfd\r\n' >gbk.csv
 bytes 'old\r\n' >target
 # Rows larger than a read (64 KiB), with a character of two units wherever
 # the reads fall.
-awk 'BEGIN { for (i = 1; i <= 5000; i++) printf "第%d行😀\r\n", i }' >long-utf8
+awk 'BEGIN { for (i = 1; i <= 20000; i++) printf "第%d行😀\r\n", i }' >long-utf8
 {
   printf '\xff\xfe'
   iconv -f UTF-8 -t UTF-16LE long-utf8
@@ -52,6 +52,8 @@ cases=(
   "--delimiter,;,-n,1,semicolon.txt|$bom"'"a;\r\n1";x\r\nb;y\r\n|UTF-16LE'
   "-H,h,be.txt|${bom}h\r\na\r\nh\r\nb\r\n|UTF-16BE"
   "-H,h,--encoding,utf-16,be.txt|${bom}h\r\na\r\nh\r\nb\r\n|UTF-16BE"
+  "-H,姓名,--encoding,utf-16be,be.txt|${bom}姓名\r\na\r\n姓名\r\nb\r\n|UTF-16BE"
+  "--tsv,-H,姓名,--encoding,utf-16be,be.txt|${bom}姓名\r\na\r\n姓名\r\nb\r\n|UTF-16BE"
   '-H,h,--encoding,utf-16le,le-no-mark.txt|h\r\na\r\nh\r\nb\r\n|UTF-16LE'
   '-H,h,--encoding,UTF16BE,be-no-mark.txt|h\r\na\r\nh\r\nb\r\n|UTF-16BE'
   '-H,😀,--encoding,utf-16le,le-no-mark.txt|😀\r\na\r\n😀\r\nb\r\n|UTF-16LE'
@@ -72,13 +74,39 @@ for case in "${cases[@]}"; do
     fail "${arguments[*]}: wrote $(od -An -tx1 out | head -c 300) instead of" \
       "$(od -An -tx1 expected | head -c 300)"
 done
-run -n 1 long.txt
+# Plain lines are interleaved as UTF-16 units, records and -n's own heading
+# in UTF-8: rows larger than a read either way, in both byte orders, the
+# output larger than a write.
 {
-  printf '\xff\xfe'
-  awk 'BEGIN { for (i = 2; i <= 5000; i++) printf "第1行😀\r\n第%d行😀\r\n", i }' |
-    iconv -f UTF-8 -t UTF-16LE
-} >expected
-cmp -s out expected || fail "rows larger than a read: $(cmp out expected)"
+  printf '\xfe\xff'
+  iconv -f UTF-8 -t UTF-16BE long-utf8
+} >long-be.txt
+files+=(long-be.txt)
+for order in LE BE; do
+  input=long.txt
+  [[ $order == BE ]] && input=long-be.txt
+  for arguments in "-n 1" "-H 第1行😀" "--tsv -H 第1行😀"; do
+    read -ra arguments <<<"$arguments"
+    run "${arguments[@]}" "$input"
+    first=1
+    [[ ${arguments[0]} == -n ]] && first=2
+    {
+      bytes "$bom"
+      awk -v first="$first" 'BEGIN { for (i = first; i <= 20000; i++) printf "第1行😀\r\n第%d行😀\r\n", i }'
+    } | iconv -f UTF-8 -t "UTF-16$order" >expected
+    cmp -s out expected || fail "rows larger than a read, ${arguments[*]} $input: $(cmp out expected)"
+  done
+done
+# Through a pipe, a character of two units and a unit each cut by a read's
+# end, as units and as UTF-8.
+parts=('\xff\xfe' 'a\x00\r' '\x00\n\x00\x3d\xd8' '\x00\xdeb\x00\r\x00\n' '\x00')
+for arguments in "-H 姓名" "--tsv -H 姓名"; do
+  read -ra arguments <<<"$arguments"
+  run_in_pieces parts "${arguments[@]}"
+  expect_status "${arguments[*]}, in pieces" 0
+  utf16 UTF-16LE "$bom"'姓名\r\na\r\n姓名\r\n😀b\r\n' >expected
+  cmp -s out expected || fail "${arguments[*]}, in pieces: wrote $(od -An -tx1 out | head -c 300)"
+done
 # A heading file in UTF-16 is written in the inputs' encoding, GBK too.
 run -f heading-utf16.txt --encoding gbk gbk.csv
 expect_out "a UTF-16 heading file, GBK inputs" \

@@ -62,17 +62,50 @@ struct Decoded {
   std::uint64_t badOffset;
 };
 
-Decoded DecodeInPieces(const std::string& bytes, ByteOrder order, std::size_t piece) {
+// Room for each piece's output, the most it may take and no more, so that
+// the sanitizers see a write beyond it.
+template <class Unit>
+std::basic_string<Unit> Room(std::size_t size) {
+  if constexpr (sizeof(Unit) == 1)
+    return std::basic_string<Unit>(Utf16Decoder::MaxUtf8Size(size), Unit{});
+  else
+    return std::basic_string<Unit>(Utf16Decoder::MaxUnits(size), Unit{});
+}
+
+// Into UTF-8 (Unit char) or the machine's UTF-16 units (char16_t).
+template <class Unit>
+std::basic_string<Unit> DecodeInPieces(const std::string& bytes, ByteOrder order, std::size_t piece,
+                                       Decoded& end) {
   Utf16Decoder decoder(order);
-  std::string utf8;
+  std::basic_string<Unit> text;
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     const std::string_view part = std::string_view(bytes).substr(at, piece);
-    std::string out(Utf16Decoder::MaxUtf8Size(part.size()), '\0');
+    std::basic_string<Unit> out = Room<Unit>(part.size());
     out.resize(static_cast<std::size_t>(decoder.Feed(part, out.data()) - out.data()));
-    utf8 += out;
+    text += out;
   }
-  const bool whole = decoder.Finish();
-  return {utf8, whole, decoder.WhatFault(), decoder.BadOffset()};
+  end.whole = decoder.Finish();
+  end.fault = decoder.WhatFault();
+  end.badOffset = decoder.BadOffset();
+  return text;
+}
+
+Decoded DecodeInPieces(const std::string& bytes, ByteOrder order, std::size_t piece) {
+  Decoded decoded;
+  decoded.utf8 = DecodeInPieces<char>(bytes, order, piece, decoded);
+  return decoded;
+}
+
+// Read as units, the same text as UTF-8, and the same fault where the
+// UTF-8 reading has one.
+void ExpectUnitsAlike(const std::string& bytes, ByteOrder order, std::size_t piece,
+                      const Decoded& asUtf8, const testing::Message& where) {
+  Decoded asUnits;
+  const std::u16string units = DecodeInPieces<char16_t>(bytes, order, piece, asUnits);
+  EXPECT_EQ(units, ToUtf16(asUtf8.utf8)) << where;
+  EXPECT_EQ(asUnits.whole, asUtf8.whole) << where;
+  EXPECT_EQ(asUnits.fault, asUtf8.fault) << where;
+  EXPECT_EQ(asUnits.badOffset, asUtf8.badOffset) << where;
 }
 
 std::string EncodeInPieces(const std::string& utf8, ByteOrder order, std::size_t piece) {
@@ -91,10 +124,11 @@ const ByteOrder kOrders[] = {ByteOrder::kLittleEndian, ByteOrder::kBigEndian};
 const std::size_t kPieces[] = {1, 2, 3, 7, 9, 64 * 1024};
 
 // Every character class in both orders, after fillers of every length that
-// moves it across the four units read at a time, cut anywhere.
+// moves it across the four or eight units read at a time, cut anywhere, read
+// as UTF-8 and as units.
 TEST(Utf16Test, DecodesAndEncodesEveryKindOfCharacterWhereverThePiecesFall) {
   for (const ByteOrder order : kOrders)
-    for (std::size_t filler = 0; filler < 9; ++filler) {
+    for (std::size_t filler = 0; filler < 17; ++filler) {
       const std::u32string text = Sample(filler);
       const std::string utf16 = Utf16Of(text, order);
       const std::string utf8 = Utf8Of(text);
@@ -104,13 +138,14 @@ TEST(Utf16Test, DecodesAndEncodesEveryKindOfCharacterWhereverThePiecesFall) {
         const Decoded decoded = DecodeInPieces(utf16, order, piece);
         EXPECT_TRUE(decoded.whole) << where;
         EXPECT_EQ(decoded.utf8, utf8) << where;
+        ExpectUnitsAlike(utf16, order, piece, decoded, where);
         EXPECT_EQ(EncodeInPieces(utf8, order, piece), utf16) << where;
       }
     }
 }
 
-// What is not text: the UTF-8 before the fault is given, and where the
-// fault's unit starts.
+// What is not text: the UTF-8 or units before the fault are given, and
+// where the fault's unit starts.
 TEST(Utf16Test, StopsAtTheFirstUnitThatIsNoText) {
   struct Case {
     std::u16string units;
@@ -123,6 +158,9 @@ TEST(Utf16Test, StopsAtTheFirstUnitThatIsNoText) {
   const Case cases[] = {
       {std::u16string(u"abcdefgh\0", 9), false, Fault::kNul, 8, "abcdefgh"},
       {std::u16string(u"ab\0cd", 5), false, Fault::kNul, 2, "ab"},
+      {std::u16string(u"abcdefg\0ijklmnopq", 17), false, Fault::kNul, 7, "abcdefg"},
+      {u"abcdefghijklmno\xDC00q", false, Fault::kUnpairedSurrogate, 15, "abcdefghijklmno"},
+      {u"abcdefghijklmnop\xD800", false, Fault::kUnpairedSurrogate, 16, "abcdefghijklmnop"},
       {{0xD800, u'a'}, false, Fault::kUnpairedSurrogate, 0, ""},
       {{u'x', 0xDC00}, false, Fault::kUnpairedSurrogate, 1, "x"},
       {{0xD800, 0xD800, 0xDC00}, false, Fault::kUnpairedSurrogate, 0, ""},
@@ -144,6 +182,7 @@ TEST(Utf16Test, StopsAtTheFirstUnitThatIsNoText) {
         EXPECT_EQ(decoded.fault, c.fault) << where;
         EXPECT_EQ(decoded.badOffset, 2 * c.unitAt) << where;
         EXPECT_EQ(decoded.utf8, c.before) << where;
+        ExpectUnitsAlike(bytes, order, piece, decoded, where);
       }
     }
 }
