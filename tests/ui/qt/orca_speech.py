@@ -228,13 +228,13 @@ FIRST, LAST = sheet_row(0), sheet_row(SHEET_ROWS - 1)
 SOURCE, INSERT, RESULT = 0, 1, 2
 
 
-def case(keys, said, offer=None, until=None, answer=None, or_silent=False):
+def case(keys, said, offer=None, until=None, answer=None, or_said=()):
     """keys: each a chord, or a chord and the word Orca says for it before
     the next key. answer: for a command on a whole sheet, the seconds within
     which Orca answers the next key, beyond five times its usual answer.
-    or_silent: Orca may also say nothing, having given up on its question."""
+    or_said: what else Orca may say, where it gives up on a question."""
     return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
-                offer=offer, until=until, answer=answer, or_silent=or_silent,
+                offer=offer, until=until, answer=answer, or_said=or_said,
                 bound=SHEET_BOUND if answer else BOUND)
 
 
@@ -371,11 +371,13 @@ WHOLE_SHEET = [
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
-    # megabytes come over the bus in a second or two on a quiet machine, in
-    # any box; on a busy one it gives up first and says nothing. Either way
-    # it answers the next key. It takes the box for gone until the focus
-    # comes back to it.
-    case(["ctrl+a"], ["entire document selected"], answer=SOON, or_silent=True),
+    # megabytes come over the bus in about two seconds on a quiet machine,
+    # in any box. Its questions give up after 0.8 s: it may say nothing, or
+    # go on to take the selection it could not read for none. Either way it
+    # answers the next key. It takes the box for gone until the focus comes
+    # back to it.
+    case(["ctrl+a"], ["entire document selected"], answer=SOON,
+         or_said=([], ["entire document selected", "Text unselected."])),
     case(["Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
@@ -444,7 +446,7 @@ def run(case_, answers, mark=None):
         press(case_["keys"], heard, held)
         if case_["until"]:
             wait_for(lambda: case_["until"].seen, case_["until"], case_["bound"])
-        if not case_["or_silent"]:
+        if not case_["or_said"]:
             wait_for(lambda: f"Orca to say {said!r}, heard {heard()!r}", complete,
                      case_["bound"])
     finally:
@@ -456,7 +458,7 @@ def run(case_, answers, mark=None):
     wait_for("Orca to echo F12", lambda: SYNC_ECHO in spoken_since(sync), case_["bound"])
     answers.append((case_, time.monotonic() - pressed))
     words = heard()
-    if words != said and not (case_["or_silent"] and not words):
+    if words != said and words not in case_["or_said"]:
         raise Failed(f"heard {words!r}")
     return words
 
