@@ -8,6 +8,14 @@
 bus_pid=
 launcher_pid=
 
+# Whether the launcher holds its name on the session bus: asked without
+# starting it, as a question to org.a11y.Bus would have the session bus start
+# a second launcher, and one of the two then ends.
+launcher_named() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+
 accessibility_bus() {
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     2>/dev/null | grep -q 'string "unix:'
@@ -26,6 +34,7 @@ start_accessibility_buses() {
   /usr/libexec/at-spi-bus-launcher --launch-immediately </dev/null >"$work/at-spi.log" 2>&1 &
   launcher_pid=$!
   watch "$launcher_pid" "the accessibility bus"
+  retry 1200 launcher_named || fail "the accessibility bus launcher did not start"
   retry 1200 accessibility_bus || fail "the accessibility bus did not start"
 }
 
