@@ -15,27 +15,14 @@ window=
 declare -A watched=()
 
 # Ends each of the test's own processes given, in order, and waits for it;
-# an empty one is passed over. Each is asked first and killed when it has not
-# ended within ten seconds: speech-dispatcher, asked to end while its output
-# module ends, can hang in its own exit for ever.
+# an empty one is passed over.
 end_processes() {
-  local pid try
+  local pid
   for pid in "$@"; do
     [[ -n "$pid" ]] || continue
     kill "$pid" 2>/dev/null
-    for ((try = 0; try < 100; try++)); do
-      process_ended "$pid" && break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null || true
   done
-}
-
-# Whether the process has ended: a child that has not been waited for stays
-# a zombie, so its number is not yet anyone else's.
-process_ended() {
-  [[ ! -e /proc/$1 ]] || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
 }
 
 cleanup() {

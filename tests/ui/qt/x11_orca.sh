@@ -23,6 +23,9 @@ finish() {
   end_processes "$program_pid"
   # unshare waits out a SIGTERM; killed, it kills Orca with it.
   [[ -z "$orca_pid" ]] || kill -KILL "$orca_pid" 2>/dev/null
+  # speech-dispatcher, asked to end while its output module ends, can hang in
+  # its own exit for ever.
+  [[ -z "$speech_pid" ]] || kill -KILL "$speech_pid" 2>/dev/null
   end_processes "$orca_pid" "$speech_pid" "$wm_pid"
   program_pid=
   end_accessibility_buses
