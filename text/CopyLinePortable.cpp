@@ -28,16 +28,15 @@ Interleaved<char> InterleaveLinesAvx2(const char* first, const char* last, const
 
 InterleavedRecords InterleaveRecordsSse2(const char* first, const char* /*last*/,
                                          char /*delimiter*/, const char* /*heading*/,
-                                         std::size_t /*headingSize*/, bool /*lfBreaks*/,
-                                         char* out, const char* /*limit*/) {
+                                         std::size_t /*headingSize*/, bool /*lfBreaks*/, char* out,
+                                         const char* /*limit*/) {
   return {first, out, 0, 0};
 }
 
 InterleavedRecords InterleaveRecordsAvx2(const char* first, const char* last, char delimiter,
                                          const char* heading, std::size_t headingSize,
                                          bool lfBreaks, char* out, const char* limit) {
-  return InterleaveRecordsSse2(first, last, delimiter, heading, headingSize, lfBreaks, out,
-                               limit);
+  return InterleaveRecordsSse2(first, last, delimiter, heading, headingSize, lfBreaks, out, limit);
 }
 
 }  // namespace quelvaro::kernels

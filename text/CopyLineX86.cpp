@@ -186,11 +186,10 @@ __attribute__((target("sse2"))) RecordBits RecordBitsSse2(const char* from, char
 __attribute__((target("avx2"))) RecordBits RecordBitsAvx2(const char* from, char delimiter) {
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-  return {Bits64Avx2(low, high, _mm256_set1_epi8('\r')),
-          Bits64Avx2(low, high, _mm256_set1_epi8('\n')),
-          Bits64Avx2(low, high, _mm256_setzero_si256()),
-          Bits64Avx2(low, high, _mm256_set1_epi8('"')),
-          Bits64Avx2(low, high, _mm256_set1_epi8(delimiter))};
+  return {
+      Bits64Avx2(low, high, _mm256_set1_epi8('\r')), Bits64Avx2(low, high, _mm256_set1_epi8('\n')),
+      Bits64Avx2(low, high, _mm256_setzero_si256()), Bits64Avx2(low, high, _mm256_set1_epi8('"')),
+      Bits64Avx2(low, high, _mm256_set1_epi8(delimiter))};
 }
 
 }  // namespace

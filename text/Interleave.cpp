@@ -135,9 +135,8 @@ const CharT* InterleaveStream<CharT>::FeedWholeLines(const CharT* first, const C
     // Rows of an ordinary sheet are longer than their heading, so room for
     // about twice the rest mostly does in one go.
     if (out.size() < need) out.resize(CheckedSize(1, need, rest));
-    const Interleaved<CharT> done =
-        InterleaveLines(p, last, blocks, headingSize, layout_.lfBreaks,
-                        out.data() + size, out.data() + out.size());
+    const Interleaved<CharT> done = InterleaveLines(p, last, blocks, headingSize, layout_.lfBreaks,
+                                                    out.data() + size, out.data() + out.size());
     size = static_cast<std::size_t>(done.to - out.data());
     p = done.from;
     lines += done.lines;
@@ -173,8 +172,8 @@ const CharT* InterleaveStream<CharT>::HeadingBlocks() {
 // each with its heading and break, counted in `rows`; returns where they end.
 template <class CharT>
 template <class Out>
-const CharT* InterleaveStream<CharT>::FeedRecordsByBits(const CharT* p, const CharT* end,
-                                                        Out& out, std::uint64_t& rows) {
+const CharT* InterleaveStream<CharT>::FeedRecordsByBits(const CharT* p, const CharT* end, Out& out,
+                                                        std::uint64_t& rows) {
   if constexpr (std::is_same_v<CharT, char>) {
     if (!records_->UnitsStandAlone()) return p;
     const CharT* const blocks = HeadingBlocks();
@@ -185,8 +184,8 @@ const CharT* InterleaveStream<CharT>::FeedRecordsByBits(const CharT* p, const Ch
       const std::size_t need = CheckedSize(1, size, headingSize + 2 + kCopyOverrun + rest);
       if (out.size() < need) out.resize(CheckedSize(1, need, rest));
       const InterleavedRecords done =
-          InterleaveRecords(p, end, *layout_.recordDelimiter, blocks, headingSize,
-                            layout_.lfBreaks, out.data() + size, out.data() + out.size());
+          InterleaveRecords(p, end, *layout_.recordDelimiter, blocks, headingSize, layout_.lfBreaks,
+                            out.data() + size, out.data() + out.size());
       size = static_cast<std::size_t>(done.to - out.data());
       records_->SkipRecords(done.records, done.innerBreaks);
       rows += done.records;
