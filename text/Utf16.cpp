@@ -260,6 +260,20 @@ char* PutUnitIn(std::uint16_t unit, char* out) {
   return out + 2;
 }
 
+// Writes the eight bytes widened to UTF-16 at `out`, which has room for 16,
+// and moves `out` on past the ASCII bytes they start with; returns how many
+// those are.
+template <ByteOrder order>
+int WidenAscii(std::uint64_t bytes, char*& out) {
+  const int ascii = LeadingAsciiBytes(bytes);
+  const int high = order == ByteOrder::kBigEndian ? 8 : 0;
+  const std::uint64_t units[2] = {Widened(static_cast<std::uint32_t>(bytes)) << high,
+                                  Widened(static_cast<std::uint32_t>(bytes >> 32)) << high};
+  std::memcpy(out, units, 16);
+  out += 2 * ascii;
+  return ascii;
+}
+
 // The bulk of a piece: the characters of [p, last) of up to three bytes
 // written as UTF-16 while they are whole. Returns where it stopped: at the
 // end, at a character of four bytes, one cut by the end, or a byte that
@@ -275,13 +289,7 @@ const unsigned char* EncodeCharacters(const unsigned char* p, const unsigned cha
     std::uint64_t bytes;
     std::memcpy(&bytes, p, 8);
     if ((bytes & 0x80) == 0) {
-      const int ascii = LeadingAsciiBytes(bytes);
-      const int high = order == ByteOrder::kBigEndian ? 8 : 0;
-      const std::uint64_t units[2] = {Widened(static_cast<std::uint32_t>(bytes)) << high,
-                                      Widened(static_cast<std::uint32_t>(bytes >> 32)) << high};
-      std::memcpy(o, units, 16);
-      o += 2 * ascii;
-      p += ascii;
+      p += WidenAscii<order>(bytes, o);
       continue;
     }
     const auto four = static_cast<std::uint32_t>(bytes);
@@ -301,13 +309,7 @@ const unsigned char* EncodeCharacters(const unsigned char* p, const unsigned cha
         // and the output goes on after those that are.
         std::uint64_t bytes;
         std::memcpy(&bytes, p, 8);
-        const int ascii = LeadingAsciiBytes(bytes);
-        const int high = order == ByteOrder::kBigEndian ? 8 : 0;
-        const std::uint64_t units[2] = {Widened(static_cast<std::uint32_t>(bytes)) << high,
-                                        Widened(static_cast<std::uint32_t>(bytes >> 32)) << high};
-        std::memcpy(o, units, 16);
-        o += 2 * ascii;
-        p += ascii;
+        p += WidenAscii<order>(bytes, o);
       } else {
         o = PutUnitIn<order>(static_cast<std::uint16_t>(lead), o);
         ++p;

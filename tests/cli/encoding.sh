@@ -133,15 +133,7 @@ refusals=(
   "-H,姓名;工资,--encoding,big5,gbk.csv|2|--heading: the heading holds 资, which big5 cannot write (see quelvaro-cli --help)"
   "-H,H,--encoding,latin9,gbk.csv|2|--encoding: unknown encoding 'latin9'; known: utf-8, gbk (cp936), big5 (cp950), shift_jis (cp932), euc-kr (cp949), cp1252, utf-16, utf-16le, utf-16be (see quelvaro-cli --help)"
 )
-for case in "${refusals[@]}"; do
-  IFS='|' read -r arguments code message <<<"$case"
-  IFS=',' read -ra arguments <<<"$arguments"
-  run "${arguments[@]}" -o target
-  expect_status "${arguments[*]}" "$code"
-  expect_err "${arguments[*]}" "quelvaro-cli: $message"
-  [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
-  expect_files "${arguments[*]}" "${files[@]}"
-done
+expect_refusals "${refusals[@]}"
 
 # An input that reads as UTF-8 under a double-byte encoding is refused before
 # any of its rows is written; standard output keeps the inputs before it.

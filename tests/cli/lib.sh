@@ -104,6 +104,23 @@ expect_results() {
   done
 }
 
+# expect_refusals CASE...: each case, "arguments|exit status|message" with
+# the arguments split at commas, is run with -o target and refused with that
+# status and message; target still holds "old" and a CR, and the folder
+# holds the script's `files` and nothing more.
+expect_refusals() {
+  local case arguments code message
+  for case in "$@"; do
+    IFS='|' read -r arguments code message <<<"$case"
+    IFS=',' read -ra arguments <<<"$arguments"
+    run "${arguments[@]}" -o target
+    expect_status "${arguments[*]}" "$code"
+    expect_err "${arguments[*]}" "quelvaro-cli: $message"
+    [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
+    expect_files "${arguments[*]}" "${files[@]}"
+  done
+}
+
 # expect_files NAME FILE...: the current folder holds exactly these files
 # (besides run's own out, err and expected), so nothing was left behind.
 expect_files() {

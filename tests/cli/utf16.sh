@@ -156,15 +156,7 @@ refusals=(
   "-f,le-no-mark.txt,--encoding,utf-16,excel.txt|1|le-no-mark.txt: has no byte order mark, which --encoding utf-16 reads the byte order from; name the order with --encoding utf-16le or --encoding utf-16be"
   "-H,h,--encoding,utf-16le,utf8.txt|1|utf8.txt: not UTF-16LE: it ends with half a character, the byte at offset 2"
 )
-for case in "${refusals[@]}"; do
-  IFS='|' read -r arguments code message <<<"$case"
-  IFS=',' read -ra arguments <<<"$arguments"
-  run "${arguments[@]}" -o target
-  expect_status "${arguments[*]}" "$code"
-  expect_err "${arguments[*]}" "quelvaro-cli: $message"
-  [[ "$(cat target)" == $'old\r' ]] || fail "${arguments[*]}: the -o file changed"
-  expect_files "${arguments[*]}" "${files[@]}"
-done
+expect_refusals "${refusals[@]}"
 
 # To standard output, an input that fails leaves the rows whole before the
 # fault, in UTF-16 with the mark; one refused for its encoding leaves none.
