@@ -56,9 +56,24 @@ watchdog_pid=$!
 # takes the X clipboard into the Windows one in a process of its own, a moment
 # later: the offer stands once the Windows clipboard holds the text (as far as
 # its first NUL, and but for the CRs Wine adds before LFs), or no text. Wine
-# may take minutes for 100,000 rows on a busy machine; a blocked clipboard or
-# an xclip that has ended fails the wait at once.
+# may take minutes for 100,000 rows on a busy machine; an xclip that has ended
+# fails the wait at once.
+# Wine 8's clipboard manager now and then never asks a new owner for its
+# text, and a program that reads the text then waits for ever, on any
+# machine (see docs/building-and-testing.md): the test offers the text again
+# then, as a user copies again, at most three times in all, and says so.
 offer() {  # file [type]
+  local attempt
+  for attempt in 1 2 3; do
+    offer_once "$@"
+    ((clipboard_blocked)) || return 0
+    echo "NOTE: Wine did not take the offer of $offering (try $attempt of 3):" \
+      "$(tail -n 1 "$work/probe.log")" >&2
+  done
+  list_wine_processes >"$work/wine-processes.log"
+  fail "the Windows clipboard stays blocked after offering $offering three times"
+}
+offer_once() {  # file [type]
   if [[ -n "$clip_pid" ]]; then
     kill "$clip_pid" 2>/dev/null || true
     wait "$clip_pid" 2>/dev/null || true
@@ -74,22 +89,27 @@ offer() {  # file [type]
   else
     : >"$work/offered"
   fi
+  clipboard_blocked=0
   watching "$clip_pid" xclip within 600 windows_clipboard_is "$work/offered" ||
     fail "offering $(basename "$1"): Wine did not take the text within 600 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 # Whether the Windows clipboard holds the text. The probe gives up by itself
-# when the clipboard stays blocked, saying who holds or owns it; the test then
-# fails at once instead of asking again until its own time runs out.
+# when the clipboard stays blocked, saying who holds or owns it; the wait then
+# ends at once with clipboard_blocked set, instead of asking again until its
+# own time runs out.
+clipboard_blocked=0
 windows_clipboard_is() {  # file
   local status=0
   timeout 60 "$loader" "$probe" clipboard </dev/null >"$work/windows-clipboard" \
     2>>"$work/probe.log" || status=$?
-  if ((status == 3 || status == 124)); then
+  if ((status == 124)); then
     list_wine_processes >"$work/wine-processes.log"
-    ((status == 3)) || fail "reading the Windows clipboard did not end within 60 s"
-    fail "the Windows clipboard stays blocked${offering:+ after offering $offering}:" \
-      "$(tail -n 1 "$work/probe.log")"
+    fail "reading the Windows clipboard did not end within 60 s"
+  fi
+  if ((status == 3)); then
+    clipboard_blocked=1
+    return 0
   fi
   tr -d '\r' <"$work/windows-clipboard" | cmp -s - "$1"
 }
@@ -456,7 +476,9 @@ for case in "${ansi_cases[@]}"; do
   timeout 60 "$loader" "$probe" ansi "$(winepath_of "$work/ansi")" </dev/null 2>>"$work/probe.log" ||
     fail "cannot offer CF_TEXT"
   printf "${holds//\\r/}" >"$work/offered"
-  within 120 windows_clipboard_is "$work/offered" || fail "the clipboard does not hold the CF_TEXT offered"
+  clipboard_blocked=0
+  within 120 windows_clipboard_is "$work/offered" && ((!clipboard_blocked)) ||
+    fail "the clipboard does not hold the CF_TEXT offered: $(tail -n 1 "$work/probe.log")"
   paste_source
   printf "$holds" >"$work/expected-box"
   expect_box 1 "$work/expected-box" "CF_TEXT alone, in $locale"
