@@ -158,6 +158,34 @@ bool HoldsDarkBlock(const QImage& picture) {
   return false;
 }
 
+// What a listening screen reader is told of the text: an insertion or a
+// removal where it happened, with its text, or the caret's new place.
+struct HeardChange {
+  QAccessible::Event type;
+  int offset;
+  QString text;
+  bool operator==(const HeardChange&) const = default;
+};
+std::vector<HeardChange> heardChanges;
+
+void HearTextChange(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::TextInserted) {
+    const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+    heardChanges.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
+  } else if (event->type() == QAccessible::TextRemoved) {
+    const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+    heardChanges.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
+  }
+}
+
+void HearTextChangeOrCaret(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::TextCaretMoved)
+    heardChanges.push_back(
+        {event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+  else
+    HearTextChange(event);
+}
+
 }  // namespace
 
 class BoxTest : public QObject, private FormFixture {
@@ -844,27 +872,14 @@ class BoxTest : public QObject, private FormFixture {
   // it as removals of the same pieces, each from the same place. Put
   // together they are the text, at the places of its characters.
   void screenReadersHearABigPasteInPieces() {
-    struct Heard {
-      QAccessible::Event type;
-      int offset;
-      QString text;
-    };
-    static std::vector<Heard> heard;
+    std::vector<HeardChange>& heard = heardChanges;
     std::u16string rows;
     for (int row = 0; rows.size() < (3u << 20); ++row)
       rows.append(ToU16(QStringLiteral("第%1行\t😀 salary 8500\r\n").arg(row)));
     TMemo& box = *Form().Memo1;
     box.SetText(u"x");
     heard.clear();
-    ListenAsScreenReader([](QAccessibleEvent* event) {
-      if (event->type() == QAccessible::TextInserted) {
-        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
-        heard.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
-      } else if (event->type() == QAccessible::TextRemoved) {
-        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
-        heard.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
-      }
-    });
+    ListenAsScreenReader(HearTextChange);
     for (const std::u16string& pasted : {rows, u"y"s}) {
       SetClipboardText(pasted);
       Click(Form().Button1);
@@ -875,7 +890,7 @@ class BoxTest : public QObject, private FormFixture {
     QString removed;
     int insertions = 0;
     int removals = 0;
-    for (const Heard& piece : heard) {
+    for (const HeardChange& piece : heard) {
       QVERIFY(piece.text.toUtf8().size() <= (1 << 20));
       if (piece.type == QAccessible::TextInserted && piece.text != QStringLiteral("y")) {
         QCOMPARE(piece.offset, static_cast<int>(inserted.toUcs4().size()));
@@ -891,7 +906,7 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(removals, insertions);
     COMPARE_TEXT(ToU16(inserted), rows);
     COMPARE_TEXT(ToU16(removed), rows);
-    for (const Heard& piece : heard)
+    for (const HeardChange& piece : heard)
       QVERIFY2(piece.text.endsWith(u'\n') || piece.text.size() == 1,
                qPrintable(piece.text.right(20)));
   }
@@ -900,30 +915,13 @@ class BoxTest : public QObject, private FormFixture {
   // each insertion where it went, counted in characters, then the caret's
   // new place; and a removal with the text it took.
   void screenReadersHearEveryKey() {
-    struct Heard {
-      QAccessible::Event type;
-      int offset;
-      QString text;
-      bool operator==(const Heard&) const = default;
-    };
-    static std::vector<Heard> heard;
+    std::vector<HeardChange>& heard = heardChanges;
     TMemo& box = *Form().Memo2;
     box.SetText(u"😀");
     Focus(&box);
     Send(box, QsciScintillaBase::SCI_DOCUMENTEND);
     heard.clear();
-    ListenAsScreenReader([](QAccessibleEvent* event) {
-      if (event->type() == QAccessible::TextInserted) {
-        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
-        heard.push_back({event->type(), inserted->changePosition(), inserted->textInserted()});
-      } else if (event->type() == QAccessible::TextRemoved) {
-        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
-        heard.push_back({event->type(), removed->changePosition(), removed->textRemoved()});
-      } else if (event->type() == QAccessible::TextCaretMoved) {
-        heard.push_back(
-            {event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
-      }
-    });
+    ListenAsScreenReader(HearTextChangeOrCaret);
     for (const QString& typed : {QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("b")}) {
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
       QApplication::sendEvent(&box, &press);
@@ -933,7 +931,7 @@ class BoxTest : public QObject, private FormFixture {
     QCoreApplication::processEvents();
     ListenAsScreenReader(nullptr);
     COMPARE_TEXT(box.Text(), u"😀a中"s);
-    const std::vector<Heard> expected = {
+    const std::vector<HeardChange> expected = {
         {QAccessible::TextInserted, 1, QStringLiteral("a")},  {QAccessible::TextCaretMoved, 2, {}},
         {QAccessible::TextInserted, 2, QStringLiteral("中")}, {QAccessible::TextCaretMoved, 3, {}},
         {QAccessible::TextInserted, 3, QStringLiteral("b")},  {QAccessible::TextCaretMoved, 4, {}},
