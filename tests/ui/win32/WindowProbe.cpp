@@ -18,6 +18,10 @@
 //                          in creation order, a line of what a screen reader
 //                          reads through the system's accessibility layer:
 //                          role|name|description;
+//   window_probe focus     prints the control that has the keyboard focus:
+//                          "box N all" when box N's whole text is selected,
+//                          "box N S-E" for another selection, "button N", or
+//                          "none";
 //   window_probe cursor    takes the cursor the program shows now as its
 //                          idle one, prints "watching" and watches the cursor
 //                          until its standard input ends; then prints "busy"
@@ -193,6 +197,40 @@ int WatchCursor() {
   return 0;
 }
 
+// The number of a control among those of its class, counted from 1 in
+// creation order, or 0.
+long NumberOf(HWND window, HWND control, const wchar_t* className) {
+  for (long number = 1;; ++number) {
+    const HWND found = FindControl(window, className, std::to_wstring(number).c_str());
+    if (found == nullptr) return 0;
+    if (found == control) return number;
+  }
+}
+
+int PrintFocus() {
+  const HWND window = MainWindow();
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (window == nullptr || !GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+    std::fputs("window_probe: no window\n", stderr);
+    return 1;
+  }
+  std::wstring focus = L"none";
+  if (const long box = NumberOf(window, info.hwndFocus, L"Edit")) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(info.hwndFocus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(SendMessageW(info.hwndFocus, WM_GETTEXTLENGTH, 0, 0));
+    focus = L"box " + std::to_wstring(box) + L" " +
+            (start == 0 && end == length ? L"all"
+                                         : std::to_wstring(start) + L"-" + std::to_wstring(end));
+  } else if (const long button = NumberOf(window, info.hwndFocus, L"Button")) {
+    focus = L"button " + std::to_wstring(button);
+  }
+  return WriteUtf8(focus + L"\n");
+}
+
 }  // namespace
 
 // A text property of an accessible object, or "-" where it has none.
@@ -264,12 +302,13 @@ int wmain(int argc, wchar_t* argv[]) {
   if (argc == 2 && std::wcscmp(argv[1], L"accessible") == 0) return PrintAccessible();
   if (argc == 2 && std::wcscmp(argv[1], L"hold") == 0) return HoldClipboard();
   if (argc == 2 && std::wcscmp(argv[1], L"cursor") == 0) return WatchCursor();
+  if (argc == 2 && std::wcscmp(argv[1], L"focus") == 0) return PrintFocus();
   if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0) return PrintClipboard();
   if (argc == 3 && std::wcscmp(argv[1], L"ansi") == 0) return OfferAnsiText(argv[2]);
   if (argc != 3 || (std::wcscmp(argv[1], L"text") != 0 && std::wcscmp(argv[1], L"paste") != 0)) {
     std::fputs(
         "usage: window_probe text N | paste N | clipboard | hold | ansi FILE | cursor | "
-        "accessible\n",
+        "focus | accessible\n",
         stderr);
     return 2;
   }

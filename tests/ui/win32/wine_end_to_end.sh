@@ -180,6 +180,8 @@ expect_clipboard() {  # expected file, what
   head -c 400 "$1" | od -c >&2
   echo "copied (first lines):" >&2
   head -c 400 "$work/copied" | od -c >&2
+  echo "the Windows clipboard (first lines):" >&2
+  timeout 60 "$loader" "$probe" clipboard </dev/null 2>&1 | head -c 400 | od -c >&2
   fail "$2: the clipboard does not hold the result"
 }
 
@@ -288,6 +290,18 @@ expect_error_box() {  # what
     done >&2
     fail "$1: the error box $box did not close"
   }
+}
+
+# The control that has the keyboard focus, as window_probe focus names it.
+focus() { timeout 60 "$loader" "$probe" focus </dev/null 2>>"$work/probe.log" | tr -d '\r'; }
+focus_is() { [[ $(focus) == $1 ]]; }  # pattern
+# A key moves the focus into box N, which selects its whole text, and Ctrl+C
+# then copies it.
+copy_by_keys() {  # key, N, expected file, what
+  xdotool key "$1"
+  retry 600 focus_is "box $2 all" || fail "$4: $1 leaves the focus on $(focus)"
+  xdotool key ctrl+c
+  expect_clipboard "$3" "$4"
 }
 
 # What box N (1 the source, 2 the insert, 3 the result box) holds, read from
@@ -584,12 +598,12 @@ expect_error_box "out of memory"
 
 # The source and the insert box are as they were: Tab into a box selects its
 # whole text, and Ctrl+C copies it.
-xdotool mousemove --window "$window" 400 100 click 1 key shift+Tab ctrl+c
+xdotool mousemove --window "$window" 400 100 click 1
+retry 600 focus_is 'box 2 *' || fail "out of memory: a click does not reach the insert box"
 tr -d '\r' <"$work/rows" >"$work/expected"
-expect_clipboard "$work/expected" "out of memory: the source box"
-xdotool key Tab ctrl+c
+copy_by_keys shift+Tab 1 "$work/expected" "out of memory: the source box"
 tr -d '\r' <"$work/heading" | sed 's/^ //' | tr -d '\n' >"$work/expected"
-expect_clipboard "$work/expected" "out of memory: the insert box"
+copy_by_keys Tab 2 "$work/expected" "out of memory: the insert box"
 # With a shorter source, Process works again.
 printf 'a' >"$work/x"
 offer "$work/x"
