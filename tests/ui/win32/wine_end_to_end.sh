@@ -59,19 +59,20 @@ watchdog_pid=$!
 # may take minutes for 100,000 rows on a busy machine; an xclip that has ended
 # fails the wait at once.
 # Wine 8's clipboard manager now and then never asks a new owner for its
-# text, and a program that reads the text then waits for ever, on any
-# machine (see docs/building-and-testing.md): the test offers the text again
-# then, as a user copies again, at most three times in all, and says so.
+# text, and a program that reads the text then waits for ever; on a busy
+# machine it may also give up on the owner's answers and settle on no text
+# or on other text (see docs/building-and-testing.md). The test offers the
+# text again then, as a user copies again, at most three times in all, and
+# says so.
 offer() {  # file [type]
   local attempt
   for attempt in 1 2 3; do
     offer_once "$@"
     ((clipboard_blocked)) || return 0
-    echo "NOTE: Wine did not take the offer of $offering (try $attempt of 3):" \
-      "$(tail -n 1 "$work/probe.log")" >&2
+    echo "NOTE: Wine did not take the offer of $offering (try $attempt of 3): $blocked_by" >&2
   done
   list_wine_processes >"$work/wine-processes.log"
-  fail "the Windows clipboard stays blocked after offering $offering three times"
+  fail "the Windows clipboard does not take $offering, offered three times: $blocked_by"
 }
 offer_once() {  # file [type]
   if [[ -n "$clip_pid" ]]; then
@@ -90,14 +91,16 @@ offer_once() {  # file [type]
     : >"$work/offered"
   fi
   clipboard_blocked=0
+  settled_on=
   watching "$clip_pid" xclip within 600 windows_clipboard_is "$work/offered" ||
     fail "offering $(basename "$1"): Wine did not take the text within 600 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 # Whether the Windows clipboard holds the text. The probe gives up by itself
 # when the clipboard stays blocked, saying who holds or owns it; the wait then
-# ends at once with clipboard_blocked set, instead of asking again until its
-# own time runs out.
+# ends at once with clipboard_blocked set, and blocked_by saying why, instead
+# of asking again until its own time runs out. The same goes for Wine having
+# settled on other text (gave_up_on_xclip).
 clipboard_blocked=0
 windows_clipboard_is() {  # file
   local status=0
@@ -109,9 +112,35 @@ windows_clipboard_is() {  # file
   fi
   if ((status == 3)); then
     clipboard_blocked=1
+    blocked_by=$(tail -n 1 "$work/probe.log")
     return 0
   fi
-  tr -d '\r' <"$work/windows-clipboard" | cmp -s - "$1"
+  tr -d '\r' <"$work/windows-clipboard" | cmp -s - "$1" && return 0
+  if [[ -n "$clip_pid" ]] && gave_up_on_xclip; then
+    clipboard_blocked=1
+    blocked_by="Wine asked xclip $answered times and settled on"
+    blocked_by+=" $(wc -c <"$work/windows-clipboard") bytes of other text"
+    return 0
+  fi
+  return 1
+}
+# Wine's manager waits half a second for each answer of the X owner, and when
+# none comes in time it settles on what it has, no text or the text as
+# Latin-1, and does not ask again until the clipboard has a new owner. Once
+# xclip has answered, Wine is asked no more and the Windows clipboard holds
+# the same other text three reads in a row, Wine has settled.
+settled_on=
+gave_up_on_xclip() {
+  answered=$(($(grep -c 'request number' "$work/xclip.log") - 1))
+  local state
+  state="$answered $(cksum <"$work/windows-clipboard")"
+  if ((answered < 1)) || [[ "${settled_on%%|*}" != "$state" ]]; then
+    settled_on="$state|1"
+    return 1
+  fi
+  local reads=$((${settled_on##*|} + 1))
+  settled_on="$state|$reads"
+  ((reads >= 3))
 }
 
 # Clicks at the middle of a button. Wine's X window is the window's client
