@@ -74,11 +74,15 @@ offer() {  # file [type]
   list_wine_processes >"$work/wine-processes.log"
   fail "the Windows clipboard does not take $offering, offered three times: $blocked_by"
 }
+# Ends the xclip of the text offered before, if it still runs.
+end_offer() {
+  [[ -n "$clip_pid" ]] || return 0
+  kill "$clip_pid" 2>/dev/null || true
+  wait "$clip_pid" 2>/dev/null || true
+  clip_pid=
+}
 offer_once() {  # file [type]
-  if [[ -n "$clip_pid" ]]; then
-    kill "$clip_pid" 2>/dev/null || true
-    wait "$clip_pid" 2>/dev/null || true
-  fi
+  end_offer
   local type=(${2:+-t "$2"})
   offering=$(basename "$1")
   xclip -selection clipboard "${type[@]}" -i -quiet <"$1" >"$work/xclip.log" 2>&1 &
@@ -511,11 +515,7 @@ ansi_cases=(
 for case in "${ansi_cases[@]}"; do
   IFS='|' read -r locale holds <<<"$case"
   [[ $locale == "$LC_ALL" ]] || continue
-  if [[ -n "$clip_pid" ]]; then
-    kill "$clip_pid" 2>/dev/null || true
-    wait "$clip_pid" 2>/dev/null || true
-    clip_pid=
-  fi
+  end_offer
   timeout 60 "$loader" "$probe" ansi "$(winepath_of "$work/ansi")" </dev/null 2>>"$work/probe.log" ||
     fail "cannot offer CF_TEXT"
   printf "${holds//\\r/}" >"$work/offered"
