@@ -97,7 +97,7 @@ offer_once() {  # file [type]
   clipboard_blocked=0
   settled_on=
   watching "$clip_pid" xclip within 600 windows_clipboard_is "$work/offered" ||
-    fail "offering $(basename "$1"): Wine did not take the text within 600 s"
+    fail "offering $offering: Wine did not take the text within 600 s"
 }
 offered() { xclip -selection clipboard "${@:2}" -o 2>/dev/null | cmp -s - "$1"; }
 # Whether the Windows clipboard holds the text. The probe gives up by itself
@@ -128,23 +128,24 @@ windows_clipboard_is() {  # file
   fi
   return 1
 }
-# Wine's manager waits half a second for each answer of the X owner, and when
-# none comes in time it settles on what it has, no text or the text as
-# Latin-1, and does not ask again until the clipboard has a new owner. Once
-# xclip has answered, Wine is asked no more and the Windows clipboard holds
-# the same other text three reads in a row, Wine has settled.
+# Wine's manager waits a bounded number of short sleeps for each answer of
+# the X owner (a few seconds), and when none comes in time it settles on what
+# it has, no text or the text as Latin-1, and does not ask again until the
+# clipboard has a new owner. Once xclip has answered, Wine is asked no more
+# and the Windows clipboard holds the same other text three reads in a row,
+# Wine has settled.
 settled_on=
+settled_reads=0
 gave_up_on_xclip() {
   answered=$(($(grep -c 'request number' "$work/xclip.log") - 1))
   local state
   state="$answered $(cksum <"$work/windows-clipboard")"
-  if ((answered < 1)) || [[ "${settled_on%%|*}" != "$state" ]]; then
-    settled_on="$state|1"
+  if ((answered < 1)) || [[ "$settled_on" != "$state" ]]; then
+    settled_on=$state
+    settled_reads=1
     return 1
   fi
-  local reads=$((${settled_on##*|} + 1))
-  settled_on="$state|$reads"
-  ((reads >= 3))
+  ((++settled_reads >= 3))
 }
 
 # Clicks at the middle of a button. Wine's X window is the window's client
