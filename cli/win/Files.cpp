@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "Console.h"
 #include "Encoding.h"
+#include "Options.h"
+#include "Trace.h"
 #include "Unicode.h"
 
 namespace quelvaro::cli {
@@ -409,8 +412,11 @@ void Output::WriteBytes(std::string_view data) {
       // broken pipe does on Linux; there is no temporary file on a pipe.
       if ((error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
            error == ERROR_PIPE_NOT_CONNECTED) &&
-          tempPath_.empty())
-        ExitProcess(1);
+          tempPath_.empty()) {
+        TraceEnd(kExitFailure,
+                 "standard output's reader went away (error " + std::to_string(error) + ")");
+        ExitProcess(kExitFailure);
+      }
       throw RunError(name_, Cause(name_, error));
     }
     data.remove_prefix(put);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Console.h"
+#include "Trace.h"
 #include "Unicode.h"
 
 namespace quelvaro::cli {
@@ -29,8 +30,12 @@ bool WriteText(DWORD which, std::string_view text) {
 
 }  // namespace
 
+// Every message is traced as well: one that standard error cannot take
+// still reaches a debugger.
 void SayError(std::string_view line) {
-  WriteText(STD_ERROR_HANDLE, "quelvaro-cli: " + std::string(line) + "\n");
+  if (!WriteText(STD_ERROR_HANDLE, "quelvaro-cli: " + std::string(line) + "\n"))
+    NoteErrorOutputFailed(GetLastError());
+  Trace(line);
 }
 
 bool SayOut(std::string_view text) { return WriteText(STD_OUTPUT_HANDLE, text); }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Options.h"
 #include "Program.h"
+#include "Trace.h"
 #include "Unicode.h"
 
 // Arguments arrive as UTF-16, so that any file name and any heading can be
@@ -25,5 +27,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
-  return quelvaro::cli::RunProgram(argc, pointers.data());
+  const int status = quelvaro::cli::RunProgram(argc, pointers.data());
+  if (status != quelvaro::cli::kExitOk) quelvaro::cli::TraceEnd(status, "the run failed");
+  return status;
 }

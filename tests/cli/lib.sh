@@ -36,6 +36,10 @@ only_linux_from_here() {
 
 fail() {
   echo "FAIL: $*" >&2
+  if $windows && [[ -s wine-trace ]]; then
+    echo "  Wine's trace of the last run, its last 40 lines:" >&2
+    tail -n 40 wine-trace | sed 's/^/    /' >&2
+  fi
   failures=$((failures + 1))
 }
 
@@ -47,6 +51,10 @@ bytes() { printf '%b' "$1"; }
 # /dev/null); leaves its output in `out`, its messages in `err` and its exit
 # status in $status.
 run() {
+  if $windows; then
+    traced_run "$@"
+    return
+  fi
   "${on_one_processor[@]}" "$cli" "$@" <"${stdin:-/dev/null}" >out 2>err
   status=$?
 }
@@ -122,11 +130,12 @@ expect_refusals() {
 }
 
 # expect_files NAME FILE...: the current folder holds exactly these files
-# (besides run's own out, err and expected), so nothing was left behind.
+# (besides run's own out, err, expected and wine-trace), so nothing was left
+# behind.
 expect_files() {
   local name=$1 have want
   shift
-  have=$(ls -A | grep -vxE 'out|err|expected' | sort | tr '\n' ' ')
+  have=$(ls -A | grep -vxE 'out|err|expected|wine-trace' | sort | tr '\n' ' ')
   want=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
   [[ "$have" == "$want" ]] || fail "$name: the folder holds '$have', not '$want'"
 }

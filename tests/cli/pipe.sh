@@ -15,6 +15,15 @@ for mode in default ignored; do
   [[ -s err ]] && fail "| head, SIGPIPE $mode: said $(head -c 300 err)"
   [[ ${statuses[0]} -eq $pipe_status ]] || fail "| head, SIGPIPE $mode: exit status ${statuses[0]}"
 done
+# On Windows the quiet end still leaves a trace for a debugger, which Wine
+# shows in its trace.
+if $windows; then
+  WINEDEBUG=$wine_trace "$cli" -H H rows 2>wine-trace | head -c 13 >out
+  grep -avE "$is_wine_trace" wine-trace >err
+  [[ -s err ]] && fail "| head: said $(head -c 300 err)"
+  grep -q "OutputDebugString.*quelvaro-cli: exit status 1, standard output's reader went away" \
+    wine-trace || fail "| head: no trace of the reader going away"
+fi
 
 # An input that pauses (tail -f log | quelvaro-cli) gets its whole rows
 # written before the program waits for more; the row in progress waits for

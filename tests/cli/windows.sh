@@ -109,6 +109,18 @@ rm feed
 [[ "$(cat target)" == $'old\r' ]] || fail "Ctrl+C: the -o file changed"
 expect_files "Ctrl+C" binary 文件夹 工资表.csv rows target
 
+# A message that standard error cannot take still reaches a debugger, which
+# Wine shows in its trace, with what the program saw of its standard
+# handles; the exit status is still the failure's.
+WINEDEBUG=$wine_trace "${runner[@]}" "$3" "$cli_exe" -H H missing.csv </dev/null >out 2>wine-trace
+status=$?
+expect_status "standard error unwritable" 1
+[[ -s out ]] && fail "standard error unwritable: wrote $(head -c 100 out)"
+traced() { grep -q "OutputDebugString.*quelvaro-cli: $1" wine-trace || fail "$2: no trace '$1'"; }
+traced 'missing.csv: No such file or directory' "standard error unwritable"
+traced 'exit status 1, the run failed; standard input character device, output file, error file; writing to standard error failed with error 5' \
+  "standard error unwritable"
+
 # /? shows the help; any other argument that starts with a slash is a path.
 run /?
 expect_status "/?" 0
@@ -141,8 +153,12 @@ sed -n '/^Examples/,/^$/p' ../help |
 grep -qE "\\\$'|'|lpr" examples && fail "the help's examples quote as a POSIX shell does"
 while read -r example; do
   printf '@%s\r\n' "$example" >example.cmd
-  "${runner[@]}" cmd /c example.cmd </dev/null >example.out 2>&1 ||
-    fail "in Command Prompt, $example: $(head -c 300 example.out)"
+  rm -f wine-trace
+  WINEDEBUG=$wine_trace "${runner[@]}" cmd /c example.cmd </dev/null >example.out 2>&1
+  status=$?
+  grep -aE "$is_wine_trace" example.out >wine-trace
+  [[ $status -eq 0 ]] || fail "in Command Prompt, $example: exit status $status:" \
+    "$(grep -avE "$is_wine_trace" example.out | head -c 300)"
 done <examples
 cd .. || exit 1
 grep -q -- '-f heading.txt' help && grep -q -- '-n 1' help && grep -q TAB help ||

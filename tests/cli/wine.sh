@@ -52,3 +52,21 @@ printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$(printf '%q ' "${runner[@]}")" "$cli" 
   >"$wrapper_dir/quelvaro-cli"
 chmod 755 "$wrapper_dir/quelvaro-cli"
 cli=$wrapper_dir/quelvaro-cli
+
+# A run's own trace from Wine, kept for a case that fails: Wine's errors, the
+# exceptions raised, the processes started, and what the program hands a
+# debugger, which for a failed run is how it ended and what it saw of its
+# standard handles, even when it could write no message.
+wine_trace=fixme-all,warn+seh,+process
+is_wine_trace='^([0-9a-f]{4}:)+(trace|warn|err|fixme):'
+
+# traced_run ARGS...: run (lib.sh) with Wine's trace of the run in wine-trace,
+# apart from the program's own messages in err.
+traced_run() {
+  rm -f wine-trace
+  WINEDEBUG=$wine_trace "${on_one_processor[@]}" "$cli" "$@" <"${stdin:-/dev/null}" >out 2>err
+  status=$?
+  grep -aE "$is_wine_trace" err >wine-trace
+  grep -avE "$is_wine_trace" err >err.program
+  mv err.program err
+}
