@@ -153,7 +153,8 @@ class TMemo : public QsciScintilla {
   // until another drag leaves the box.
   void dropEvent(QDropEvent* event) override;
 
-  // Paste keys and a middle click paste as paste() does.
+  // Paste keys and a middle click paste as paste() does; Shift+F10 opens
+  // the menu.
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
@@ -166,6 +167,7 @@ class TMemo : public QsciScintilla {
 
  private:
   void PasteFrom(QClipboard::Mode mode);
+  void OpenMenuAtCaret();
   std::shared_ptr<const quelvaro::window::LentText> Lend(long start, long end);
   void ThrowOnFailure();
   void Recover();

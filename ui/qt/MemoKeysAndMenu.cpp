@@ -26,8 +26,9 @@ bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
 }  // namespace
 
 // Ctrl+Z and Alt+Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, through the
-// box's own undo and redo, which undo a command's step; Ctrl+Tab types a TAB, as in a
-// multi-line box of a Windows dialog, while Tab moves the focus on.
+// box's own undo and redo, which undo a command's step; Shift+F10 opens the
+// menu; Ctrl+Tab types a TAB, as in a multi-line box of a Windows dialog,
+// while Tab moves the focus on.
 void TMemo::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -43,6 +44,8 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
   } else if ((key == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) ||
              (key == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
     if (!isReadOnly()) redo();
+  } else if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+    OpenMenuAtCaret();
   } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
     if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");
   } else if (TypesBeyondTheFirstPlane(*event)) {
@@ -84,6 +87,17 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event) {
       [this] { selectAll(); });
   menu->popup(event->globalPos());
   event->accept();
+}
+
+// Shift+F10 opens the menu, as it does on Windows and in GTK's boxes; the
+// menu opens below the caret, as for the Menu key.
+void TMemo::OpenMenuAtCaret() {
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const QPoint at(static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, caret)),
+                  static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, caret) +
+                                   SendScintilla(SCI_TEXTHEIGHT, 0UL)));
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+  contextMenuEvent(&event);
 }
 
 bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }

@@ -73,16 +73,18 @@ QStringList ActionTexts(const QMenu& menu) {
   return texts;
 }
 
-// Opens the box's right-click menu as a right click does, notes what it
-// offers, and triggers the action named `choose` (or none).
+// Opens a box's menu by `open`, notes what it offers and where, and
+// triggers the action named `choose` (or none).
 struct MenuChoice {
   QStringList offered;
   QStringList hints;
   QStringList enabled;
+  QPoint at;
   bool opened = false;
 };
 
-MenuChoice RightClick(TMemo& box, const QString& choose) {
+template <class Open>
+MenuChoice ChooseFromMenu(const QString& choose, Open&& open) {
   MenuChoice choice;
   QTimer timer;
   timer.setInterval(10);
@@ -93,6 +95,7 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
     if (menu == nullptr) return;
     timer.stop();
     choice.opened = true;
+    choice.at = menu->pos();
     choice.offered = ActionTexts(*menu);
     for (const QAction* action : menu->actions())
       if (!action->isSeparator()) choice.hints << action->text().section(u'\t', 1);
@@ -109,12 +112,19 @@ MenuChoice RightClick(TMemo& box, const QString& choose) {
       menu->close();
   });
   timer.start();
-  const QPoint at(20, 10);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, box.viewport()->mapToGlobal(at));
-  QApplication::sendEvent(box.viewport(), &event);
+  open();
   for (int i = 0; i < 500 && timer.isActive(); ++i) QTest::qWait(10);
   QCoreApplication::processEvents();
   return choice;
+}
+
+// Opens the box's right-click menu as a right click does.
+MenuChoice RightClick(TMemo& box, const QString& choose) {
+  return ChooseFromMenu(choose, [&box] {
+    const QPoint at(20, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(box.viewport(), &event);
+  });
 }
 
 // Whether the picture holds a dark square of 3 by 3 pixels, which no stroke
@@ -366,6 +376,24 @@ class BoxTest : public QObject, private FormFixture {
     box.selectAll();
     choice = RightClick(box, "删除(D)");
     COMPARE_TEXT(box.Text(), u""s);
+  }
+
+  void shiftF10OpensTheMenuBelowTheCaret() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"a\r\nbcd");
+    Focus(&box);
+    box.setSelection(1, 0, 1, 2);
+    QCoreApplication::processEvents();
+    SetClipboardText(u"XY");
+    const MenuChoice choice = ChooseFromMenu(
+        "剪切(T)", [&box] { QTest::keyClick(&box, Qt::Key_F10, Qt::ShiftModifier); });
+    QVERIFY(choice.opened);
+    QCOMPARE(choice.offered, QStringList({"撤消(U)", "重做(R)", "剪切(T)", "复制(C)", "粘贴(P)",
+                                          "删除(D)", "全选(A)"}));
+    const long lineHeight = Send(box, QsciScintillaBase::SCI_TEXTHEIGHT, 1);
+    QVERIFY2(choice.at.y() >= box.viewport()->mapToGlobal(QPoint(0, 2 * lineHeight)).y(),
+             "the menu opens below the caret's line");
+    COMPARE_TEXT(box.Text(), u"a\r\nd"s);
   }
 
   void rightClickMenuOffersPasteOnlyForText_data() {
