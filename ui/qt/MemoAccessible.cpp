@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QByteArray>
+#include <QFontInfo>
 #include <QMetaObject>
 #include <QPoint>
 #include <QPointer>
@@ -19,6 +20,14 @@ namespace {
 
 void KeepIndexOf(TMemo& box);
 void Tell(QAccessibleEvent& event);
+
+// The editor's colour, blue green red from the lowest byte, as CSS writes it.
+QString Rgb(long colour) {
+  return QStringLiteral("rgb(%1,%2,%3)")
+      .arg(colour & 0xff)
+      .arg((colour >> 8) & 0xff)
+      .arg((colour >> 16) & 0xff);
+}
 
 class MemoAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
@@ -147,10 +156,21 @@ class MemoAccessible : public QAccessibleWidget,
   // colour. Readers build the line they speak from the runs it holds (Orca
   // cuts a line where its last run ends), and ask for the runs of a line or
   // a selection one after the other, so one question covers any of them.
+  // One run over the whole text, as a box has one font and colour: a reader
+  // that reads a line run by run then reads it whole, with one question.
   QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
     *startOffset = 0;
     *endOffset = characterCount();
-    return {};
+    const auto style = static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT);
+    const double points =
+        static_cast<double>(Send(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style)) /
+        static_cast<int>(QsciScintillaBase::SC_FONT_SIZE_MULTIPLIER);
+    // Qt's bridge splits the attributes at ';' and ':'.
+    QString family = QFontInfo(Box().font()).family();
+    family.remove(u';').remove(u':');
+    return QStringLiteral("font-family:%1;font-size:%2pt;color:%3;background-color:%4;")
+        .arg(family, QString::number(points), Rgb(Send(QsciScintillaBase::SCI_STYLEGETFORE, style)),
+             Rgb(Send(QsciScintillaBase::SCI_STYLEGETBACK, style)));
   }
 
   // --- QAccessibleEditableTextInterface -----------------------------------

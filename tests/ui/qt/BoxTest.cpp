@@ -73,6 +73,17 @@ QStringList ActionTexts(const QMenu& menu) {
   return texts;
 }
 
+// What a reader hears of a box's text attributes: the font it draws with,
+// its size in points and the colours of the text and its paper, black on
+// white.
+QString BoxAttributes(const TMemo& box) {
+  const QFontInfo font(box.font());
+  return QStringLiteral(
+             "font-family:%1;font-size:%2pt;color:rgb(0,0,0);"
+             "background-color:rgb(255,255,255);")
+      .arg(font.family(), QString::number(font.pointSizeF()));
+}
+
 // Opens a box's menu by `open`, notes what it offers and where, and
 // triggers the action named `choose` (or none).
 struct MenuChoice {
@@ -830,7 +841,7 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(count, 33);
     int start = -1;
     int end = -1;
-    QCOMPARE(text->attributes(offset, &start, &end), QString());
+    QCOMPARE(text->attributes(offset, &start, &end), BoxAttributes(box));
     QCOMPARE(std::make_pair(start, end), std::make_pair(0, count));
     // The line as Orca builds it from the runs, and the questions it takes.
     int lineStart = 0;
@@ -854,7 +865,7 @@ class BoxTest : public QObject, private FormFixture {
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
     int start = -1;
     int end = -1;
-    QCOMPARE(text->attributes(0, &start, &end), QString());
+    QCOMPARE(text->attributes(0, &start, &end), BoxAttributes(box));
     QCOMPARE(std::make_pair(start, end), std::make_pair(0, 0));
   }
 

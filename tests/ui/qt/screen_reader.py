@@ -153,6 +153,14 @@ def at(offset, boundary):
     return tuple(text.getTextAtOffset(offset, boundary))
 
 
+def attributes(offset):
+    """The attributes but the family, which depends on the fonts installed,
+    and the run they hold over."""
+    found, start, end = text.getAttributeRun(offset, False)
+    named = dict(attribute.split(":", 1) for attribute in found)
+    return ({name: value for name, value in named.items() if name != "family-name"}, start, end)
+
+
 for what, actual, expected in [
     ("count", text.characterCount, count),
     ("whole text", text.getText(0, -1), TEXT),
@@ -176,6 +184,13 @@ for what, actual, expected in [
     # Unicode's word boundaries part Chinese text without spaces into
     # ideographs; the word stays inside its line either way.
     ("word in Chinese", at(12, WORD), ("文", 12, 13)),
+    # One run of attributes over the whole text, which Orca reads out for
+    # its text attributes command: the font drawn with, its size in points,
+    # black on white.
+    ("attributes", attributes(12), ({"size": "12", "fg-color": "0,0,0",
+                                      "bg-color": "255,255,255"}, 0, count)),
+    ("a family named", any(a.startswith("family-name:") and len(a) > 12
+                           for a in text.getAttributeRun(12, False)[0]), True),
 ]:
     check(what, actual, expected)
 
