@@ -117,6 +117,11 @@ class TMemo : public QsciScintilla {
   // middle click pastes elsewhere, lent as Copy lends it.
   void selectAll(bool select = true) override;
 
+  // Selects the whole text as selectAll() does, with the caret at its start:
+  // a reader coming back to the box reads the first row, selected, where
+  // the caret at the end would leave it the empty line after the last break.
+  void SelectAllFromTheStart();
+
   // Asks the editor for notice of every change before it is made while
   // someone needs to hear of it: a screen reader that listens, or text of
   // the box lent to the clipboard.
@@ -168,6 +173,7 @@ class TMemo : public QsciScintilla {
  private:
   void PasteFrom(QClipboard::Mode mode);
   void OpenMenuAtCaret();
+  void SelectWhole(bool caretAtStart);
   std::shared_ptr<const quelvaro::window::LentText> Lend(long start, long end);
   void ThrowOnFailure();
   void Recover();

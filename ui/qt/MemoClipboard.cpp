@@ -56,8 +56,17 @@ void TMemo::selectAll(bool select) {
     QsciScintilla::selectAll(false);
     return;
   }
+  SelectWhole(false);
+}
+
+void TMemo::SelectAllFromTheStart() { SelectWhole(true); }
+
+void TMemo::SelectWhole(bool caretAtStart) {
   const long length = SendScintilla(SCI_GETLENGTH);
-  SendScintilla(SCI_SETSELECTION, static_cast<unsigned long>(length), 0L);
+  if (caretAtStart)
+    SendScintilla(SCI_SETSELECTION, 0UL, length);
+  else
+    SendScintilla(SCI_SETSELECTION, static_cast<unsigned long>(length), 0L);
   TellScreenReaderOfSelection(*this);
   if (length > 0 && QGuiApplication::clipboard()->supportsSelection())
     QGuiApplication::clipboard()->setMimeData(new PlainTextOnDemand(Lend(0, length)),

@@ -166,7 +166,7 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 }
 
 void TForm1::Button4Click(QObject* /*Sender*/) {
-  Memo3->selectAll();
+  Memo3->SelectAllFromTheStart();
   Memo3->CopySelection();
 }
 

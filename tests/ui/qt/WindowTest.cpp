@@ -718,12 +718,14 @@ class WindowTest : public QObject, private FormFixture {
              QStringList({"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"}));
     for (const QString& format : copied->formats())
       QCOMPARE(copied->data(format), QByteArray("K1\tK2\na\tb\nK1\tK2\nc\td\n"));
-    // The selection stays, spanning the whole text.
+    // The selection stays, spanning the whole text, with the caret on the
+    // first row, which a reader coming back to the box reads.
     const TMemo& box = *Form().Memo3;
     QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 0L);
     QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND),
              box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     QVERIFY(box.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0);
+    QCOMPARE(box.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
   }
 
   void everyCharacterSurvivesPasteProcessCopy() {
