@@ -4,7 +4,7 @@ speaking ICCCM by hand through python-xlib: each takes the selection, answers
 TARGETS with the forms it lists and each form as its case says, and ends once
 it has lost the selection (to the program's Copy) and has nothing more to do.
 
-Usage: x11_selection_owner.py LOG CASE SELECTION FILE [FILE]
+Usage: x11_selection_owner.py LOG CASE SELECTION ARGUMENTS...
   incr-lying SELECTION TEXT
       lists UTF8_STRING and sends TEXT incrementally, in pieces of 4093 bytes
       (a character may be cut across pieces), announcing 0xFFFFFFFF bytes.
