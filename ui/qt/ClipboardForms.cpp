@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "Utf16Utf8.h"
@@ -136,11 +137,23 @@ bool PlainTextOnDemand::hasFormat(const QString& format) const {
   return PlainTextNames().contains(format);
 }
 
+// As long as Qt itself waits on a requestor that has stopped reading, before
+// it gives the transfer up.
+constexpr std::chrono::seconds kShareMadeBytes(5);
+
+void PlainTextOnDemand::ForgetLater() {
+  forget_.setSingleShot(true);
+  forget_.setInterval(kShareMadeBytes);
+  connect(&forget_, &QTimer::timeout, this, [this] { made_ = QByteArray(); });
+}
+
 QVariant PlainTextOnDemand::retrieveData(const QString& format, QMetaType type) const {
   if (!hasFormat(format)) return {};
   const std::string_view bytes = text_->Bytes();
-  if (type.id() == QMetaType::QByteArray) return ClipboardBytes(bytes);
-  return ClipboardText(bytes);
+  if (type.id() != QMetaType::QByteArray) return ClipboardText(bytes);
+  if (made_.isNull()) made_ = ClipboardBytes(bytes);
+  forget_.start();
+  return made_;
 }
 
 }  // namespace quelvaro::window

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <memory>
 #include <utility>
@@ -27,11 +28,22 @@ namespace quelvaro::window {
 // Qt's Wayland plugin would add the first itself, by asking for the whole
 // text at once, but only to a clipboard class that keeps what it is given.
 // On X11, Qt offers text/plain under X11's names as well.
+//
+// The UTF-8 bytes made for one program are shared with every request that
+// comes within a few seconds after it: Qt hands a large text out in pieces,
+// holding the bytes until the requestor has read them all or stopped reading
+// for a while, and a program that asks many times without reading (or asks
+// for the text under many names at once, in one MULTIPLE request) then costs
+// one copy of it rather than one for each request.
 class PlainTextOnDemand : public QMimeData {
  public:
-  explicit PlainTextOnDemand(std::shared_ptr<const LentText> text) : text_(std::move(text)) {}
+  explicit PlainTextOnDemand(std::shared_ptr<const LentText> text) : text_(std::move(text)) {
+    ForgetLater();
+  }
   explicit PlainTextOnDemand(QByteArray bytes)
-      : text_(std::make_shared<const LentText>(std::move(bytes))) {}
+      : text_(std::make_shared<const LentText>(std::move(bytes))) {
+    ForgetLater();
+  }
 
   QStringList formats() const override;
   bool hasFormat(const QString& format) const override;
@@ -40,7 +52,12 @@ class PlainTextOnDemand : public QMimeData {
   QVariant retrieveData(const QString& format, QMetaType type) const override;
 
  private:
+  void ForgetLater();
+
   std::shared_ptr<const LentText> text_;
+  // The bytes last made, until a while after the last request for them.
+  mutable QByteArray made_;
+  mutable QTimer forget_;
 };
 
 // Whether the source offers text in a plain-text form the box can read.

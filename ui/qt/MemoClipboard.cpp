@@ -18,13 +18,13 @@ using quelvaro::window::LentText;
 using quelvaro::window::OfferedText;
 using quelvaro::window::OffersPlainText;
 using quelvaro::window::PlainTextOnDemand;
-using quelvaro::window::ReadX11Utf8String;
+using quelvaro::window::ReadX11Text;
 using quelvaro::window::TextOfUtf8;
 
 void TMemo::paste() { PasteFrom(QClipboard::Clipboard); }
 
 std::optional<QByteArray> TMemo::ClipboardText(QClipboard::Mode mode) const {
-  if (std::optional<QByteArray> sent = ReadX11Utf8String(mode)) return TextOfUtf8(*std::move(sent));
+  if (std::optional<QByteArray> sent = ReadX11Text(mode)) return TextOfUtf8(*std::move(sent));
   const QMimeData* source = QGuiApplication::clipboard()->mimeData(mode);
   if (source == nullptr || !canInsertFromMimeData(source)) return std::nullopt;
   bool rectangular = false;

@@ -11,10 +11,12 @@
 
 namespace quelvaro::window {
 
-// The bytes of the UTF8_STRING text the selection's owner sends, if the
-// window runs on X11, another program owns the selection and offers that
-// form; no bytes if the owner stops answering for five seconds, as Qt gives
-// up after as long; otherwise nothing, and the text is read as Qt reads it.
-std::optional<QByteArray> ReadX11Utf8String(QClipboard::Mode mode);
+// The text the selection's owner sends, as UTF-8 bytes, if the window runs on
+// X11 and another program owns the selection and sends it in one of the
+// forms UTF8_STRING, text/plain;charset=utf-8 or STRING (Latin-1), tried in
+// that order among those it lists: an owner may list a form and then refuse
+// it. No bytes if the owner stops answering for five seconds, as Qt gives up
+// after as long; otherwise nothing, and the text is read as Qt reads it.
+std::optional<QByteArray> ReadX11Text(QClipboard::Mode mode);
 
 }  // namespace quelvaro::window
