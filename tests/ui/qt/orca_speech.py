@@ -8,12 +8,20 @@ that echo is all it says for the case, and how soon the echo comes tells
 whether Orca answers at once: after Copy of a whole sheet within a second
 of its usual answer.
 
+A case that fails shows what went on meanwhile: the speech file's last
+lines, Orca's own debug log (WORK_DIR/orca-debug.log) since the case began,
+the AT-SPI events this process heard since then, and the program's warnings
+that a key reached the reader too late.
+
 Usage: orca_speech.py SPEECH_FILE WORK_DIR NAME=PID...
 Every wait is on Orca's speech file or on the program's state, with a bound,
 and ends at once when one of the processes named has ended.
 """
 
+import collections
+import datetime
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -22,6 +30,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 SPEECH = sys.argv[1]
@@ -68,11 +77,100 @@ def ended():
     return None
 
 
+# --- What went on around a failure --------------------------------------------
+#
+# This process listens to the events Orca listens to, as one more AT-SPI
+# client: each noted with the time it was heard, a few fields and at most 60
+# characters of its text (an event of a paste of a whole sheet holds a
+# megabyte), never a question back to the program.
+
+EVENT_TYPES = ("object:text-caret-moved", "object:text-changed",
+               "object:text-selection-changed", "object:state-changed:focused",
+               "focus:", "window:activate", "window:deactivate")
+events = collections.deque(maxlen=5000)
+
+
+def clock():
+    """The time of day as Orca's debug log writes it."""
+    return datetime.datetime.now().strftime("%H:%M:%S.%f")
+
+
+def note_event(event):
+    data = event.any_data
+    if isinstance(data, str):
+        data = repr(data[:60]) + (f"... ({len(data)} characters)" if len(data) > 60 else "")
+    elif data is not None and not isinstance(data, (int, float, bool)):
+        data = type(data).__name__
+    source = getattr(event.source, "path", "?") if event.source is not None else "-"
+    events.append(f"{clock()} {event.type} {event.detail1} {event.detail2} {data} {source}")
+
+
+def listen():
+    pyatspi.Registry.registerEventListener(note_event, *EVENT_TYPES)
+
+
+def hear_events():
+    """Hands the events that have come in to note_event."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+STAMP = re.compile(r"\d\d:\d\d:\d\d\.\d+")
+
+
+def lines_since(path, since, most):
+    """The lines of a log whose time of day (at the start of a line, as
+    Orca's debug log and the program's log write it) is the mark's or later,
+    with the lines without one that follow them: at most the last most."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as log:
+            lines = log.read().splitlines()
+    except FileNotFoundError:
+        return [f"({path} is not there)"]
+    kept = []
+    keep = False
+    for line in lines:
+        stamp = STAMP.match(line)
+        if stamp:
+            keep = stamp.group() >= since[:len(stamp.group())]
+        if keep:
+            kept.append(line)
+    return kept[-most:]
+
+
+def report(since):
+    """Shows what went on since the time of day given: a failure's evidence."""
+    hear_events()
+    with open(SPEECH, encoding="utf-8", errors="replace") as speech:
+        said = speech.read().splitlines()
+    shown = [f"--- the speech file's last lines (the case began at {since})", *said[-20:]]
+    shown += ["--- the AT-SPI events heard since", *[e for e in events if e >= since][-200:]]
+    shown += ["--- the program's log since, and its keys that reached the reader too late",
+              *lines_since(f"{WORK}/program.log", since, 40)]
+    late = key_errors()
+    shown.append(f"(keyEventError: {len(late)} in the whole run)")
+    # Orca writes its debug log through a buffer: its last lines may still
+    # be on their way.
+    shown += ["--- Orca's debug log since (its last 150 lines)",
+              *lines_since(f"{WORK}/orca-debug.log", since, 150)]
+    print("\n".join("    " + line for line in shown), flush=True)
+
+
+def key_errors():
+    try:
+        with open(f"{WORK}/program.log", encoding="utf-8", errors="replace") as log:
+            return [line for line in log if "keyEventError" in line]
+    except FileNotFoundError:
+        return []
+
+
 def wait_for(what, probe, bound=BOUND):
     """Runs probe until it returns something true; what (a string, or a
     function that makes one) names what was waited for when it fails."""
     end = time.monotonic() + bound
     while True:
+        hear_events()
         try:
             found = probe()
         except Failed:
@@ -475,6 +573,7 @@ def run_tables(answers, failures):
         for number, case_ in enumerate(cases, 1):
             keys = " ".join(chord for chord, _ in case_["keys"])
             what = f"{table} {number} {keys or '(start)'}"
+            began = clock()
             try:
                 start, mark = mark, None
                 words = run(case_, answers, start)
@@ -482,6 +581,7 @@ def run_tables(answers, failures):
             except Failed as failure:
                 failures.append(f"{what}: expected {case_['said']!r}; {failure}")
                 print(f"FAIL {failures[-1]}", flush=True)
+                report(began)
                 if isinstance(failure, Stuck):
                     return
 
@@ -489,6 +589,7 @@ def run_tables(answers, failures):
 def main():
     answers = []
     failures = []
+    listen()
     run_tables(answers, failures)
     # How soon Orca answered after a command on a whole sheet, against the
     # median answer after every other case.
@@ -502,6 +603,10 @@ def main():
               f"{most:.2f} s: {case_['answer']:.0f} s and five times the median {baseline:.2f} s)")
         if seconds > most:
             failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
+    late = key_errors()
+    if late:
+        print(f"The program gave {len(late)} keys to its window as the reader did not answer in "
+              f"time (keyEventError)")
     for failure in failures:
         print("FAIL:", failure)
     if failures:
