@@ -148,8 +148,15 @@ def report(since):
     shown += ["--- the AT-SPI events heard since", *[e for e in events if e >= since][-200:]]
     shown += ["--- the program's log since, and its keys that reached the reader too late",
               *lines_since(f"{WORK}/program.log", since, 40)]
+    # Qt's accessibility bridge waits a tenth of a second for the reader's
+    # answer to a key, then gives the key to the window as well: a key of
+    # Orca's own (KP_Enter, KP_Up) then also acts on the box.
     late = key_errors()
-    shown.append(f"(keyEventError: {len(late)} in the whole run)")
+    stamps = [STAMP.match(line) for line in late]
+    during = [stamp for stamp in stamps if stamp and stamp.group() >= since[:len(stamp.group())]]
+    shown.append(f"(keyEventError: {len(during)} since the case began, {len(late)} in the whole "
+                 f"run: key presses and releases the program gave its window as well, as Orca had not "
+                 f"answered in time)")
     # Orca writes its debug log through a buffer: its last lines may still
     # be on their way.
     shown += ["--- Orca's debug log since (its last 150 lines)",
@@ -250,6 +257,19 @@ def all_selected(box):
         probe.seen = f"all of {BOX_NAMES[box]} selected; it had {selected}"
         return selected == [(0, text.characterCount)]
     probe.seen = f"all of {BOX_NAMES[box]} selected"
+    return probe
+
+
+def caret_at_end(box):
+    """The program's state once Orca's say all has ended: Orca puts the caret
+    at the end of what it read, here the end of the text."""
+    def probe():
+        text = boxes()[box].queryText()
+        at, count = text.caretOffset, text.characterCount
+        probe.seen = (f"Orca to end say all with the caret at the end of {BOX_NAMES[box]}; "
+                      f"it is at {at} of {count}")
+        return at == count
+    probe.seen = f"Orca to end say all with the caret at the end of {BOX_NAMES[box]}"
     return probe
 
 
@@ -413,10 +433,12 @@ SMALL_BOX = [
     case(["KP_Begin"], ["42"]),
     case(["KP_Down"], ["4"]),
     case(["KP_Subtract"], ["Leaving flat review."]),
-    # Say all, from the caret to the end; the next key stops it after the
-    # last row or lets it end, which leaves the caret in one row or another.
+    # Say all, from the caret to the end. Orca ends it by putting the caret
+    # at the end of the text, after the last row has been spoken; a key
+    # pressed before then stops it instead, and Orca puts the caret back to
+    # the row it stopped in while the next case's keys come.
     case(["ctrl+Home"], ["first line"]),
-    case(["KP_Add"], [row for row in ROWS if row]),
+    case(["KP_Add"], [row for row in ROWS if row], until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], ["first line"]),
 ]
 
@@ -465,7 +487,8 @@ WHOLE_SHEET = [
     case(["shift+Down"], [sheet_row(SHEET_ROWS - 2), "selected"]),
     case(["shift+Up"], [sheet_row(SHEET_ROWS - 2), "unselected"]),
     case(["Up"], [sheet_row(SHEET_ROWS - 3)]),
-    case(["KP_Add"], [sheet_row(SHEET_ROWS - 3), sheet_row(SHEET_ROWS - 2), LAST]),
+    case(["KP_Add"], [sheet_row(SHEET_ROWS - 3), sheet_row(SHEET_ROWS - 2), LAST],
+         until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
@@ -605,8 +628,8 @@ def main():
             failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
     late = key_errors()
     if late:
-        print(f"The program gave {len(late)} keys to its window as the reader did not answer in "
-              f"time (keyEventError)")
+        print(f"The program gave {len(late)} key presses and releases to its window as well, as "
+              f"the reader did not answer in time (keyEventError)")
     for failure in failures:
         print("FAIL:", failure)
     if failures:
