@@ -167,7 +167,8 @@ def report(since):
 def key_errors():
     try:
         with open(f"{WORK}/program.log", encoding="utf-8", errors="replace") as log:
-            return [line for line in log if "keyEventError" in line]
+            return [line for line in log
+                    if "keyEventError" in line or "screen reader did not answer a key" in line]
     except FileNotFoundError:
         return []
 
