@@ -146,15 +146,16 @@ def report(since):
         said = speech.read().splitlines()
     shown = [f"--- the speech file's last lines (the case began at {since})", *said[-20:]]
     shown += ["--- the AT-SPI events heard since", *[e for e in events if e >= since][-200:]]
-    shown += ["--- the program's log since, and its keys that reached the reader too late",
+    shown += ["--- the program's log since, with its keys the reader answered too late",
               *lines_since(f"{WORK}/program.log", since, 40)]
-    # Qt's accessibility bridge waits a tenth of a second for the reader's
-    # answer to a key, then gives the key to the window as well: a key of
-    # Orca's own (KP_Enter, KP_Up) then also acts on the box.
+    # A key Orca answered too late reaches the window as well: a key of its
+    # own (KP_Enter, KP_Up) then also acts on the box. The program waits 9 s
+    # for the answer and warns when it gives up; Qt's bridge, where it hands
+    # on the keys, waits a tenth of a second (keyEventError).
     late = key_errors()
     stamps = [STAMP.match(line) for line in late]
     during = [stamp for stamp in stamps if stamp and stamp.group() >= since[:len(stamp.group())]]
-    shown.append(f"(keyEventError: {len(during)} since the case began, {len(late)} in the whole "
+    shown.append(f"(late keys: {len(during)} since the case began, {len(late)} in the whole "
                  f"run: key presses and releases the program gave its window as well, as Orca had not "
                  f"answered in time)")
     # Orca writes its debug log through a buffer: its last lines may still
@@ -630,7 +631,7 @@ def main():
     late = key_errors()
     if late:
         print(f"The program gave {len(late)} key presses and releases to its window as well, as "
-              f"the reader did not answer in time (keyEventError)")
+              f"the reader did not answer in time")
     for failure in failures:
         print("FAIL:", failure)
     if failures:
