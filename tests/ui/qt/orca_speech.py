@@ -81,8 +81,8 @@ def ended():
 #
 # This process listens to the events Orca listens to, as one more AT-SPI
 # client: each noted with the time it was heard, a few fields and at most 60
-# characters of its text (an event of a paste of a whole sheet holds a
-# megabyte), never a question back to the program.
+# characters of its text, never a question back to the program. It stops
+# listening to text changes before the whole sheet.
 
 EVENT_TYPES = ("object:text-caret-moved", "object:text-changed",
                "object:text-selection-changed", "object:state-changed:focused",
@@ -595,6 +595,11 @@ def run_tables(answers, failures):
     with open(SPEECH, "rb") as speech:
         mark = len(speech.readline())
     for table, cases in TABLES:
+        if table == "whole sheet":
+            # A paste of a whole sheet is told in changes of a megabyte of
+            # text each, tens of them: the bus would copy them to this
+            # process too, beside Orca, on a busy machine.
+            pyatspi.Registry.deregisterEventListener(note_event, "object:text-changed")
         for number, case_ in enumerate(cases, 1):
             keys = " ".join(chord for chord, _ in case_["keys"])
             what = f"{table} {number} {keys or '(start)'}"
