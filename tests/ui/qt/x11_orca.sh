@@ -96,6 +96,8 @@ for namespace in "unshare --pid --mount-proc --kill-child" \
     break
   fi
 done
+# Its debug log tells what it made of every key and event, shown for a case
+# that fails.
 "${orca[@]}" --debug-file "$work/orca-debug.log" </dev/null >"$work/orca.log" 2>&1 &
 orca_pid=$!
 watch "$orca_pid" Orca
