@@ -10,6 +10,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
+    if (readerKeys_.Take(receiver, event)) return true;
     return QApplication::notify(receiver, event);
   } catch (...) {
     HandleException();

@@ -5,15 +5,21 @@
 #include <QString>
 #include <exception>
 
+#include "ReaderKeys.h"
+
 class TApplication : public QApplication {
   Q_OBJECT
 
  public:
   TApplication(int& argc, char** argv);
 
-  // Delivers the event. An exception that escapes its handler is handled by
+  // Delivers the event. A key goes to a listening screen reader first
+  // (ReaderKeys). An exception that escapes its handler is handled by
   // HandleException, and the event loop goes on with the next event.
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The keys a screen reader sees before the window.
+  ReaderKeys& KeysForReader() { return readerKeys_; }
 
   // Shows the exception being handled, which must be the current one of a
   // catch block, in the standard error box. The command is the caption of the
@@ -26,4 +32,6 @@ class TApplication : public QApplication {
 
  private:
   static QString ProgramTitle();
+
+  ReaderKeys readerKeys_;
 };

@@ -8,12 +8,20 @@ that echo is all it says for the case, and how soon the echo comes tells
 whether Orca answers at once: after Copy of a whole sheet within a second
 of its usual answer.
 
+A case that fails shows what went on meanwhile: the speech file's last
+lines, Orca's own debug log (WORK_DIR/orca-debug.log) since the case began,
+the AT-SPI events this process heard since then, and the program's warnings
+that a key reached the reader too late.
+
 Usage: orca_speech.py SPEECH_FILE WORK_DIR NAME=PID...
 Every wait is on Orca's speech file or on the program's state, with a bound,
 and ends at once when one of the processes named has ended.
 """
 
+import collections
+import datetime
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -22,6 +30,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 SPEECH = sys.argv[1]
@@ -68,11 +77,109 @@ def ended():
     return None
 
 
+# --- What went on around a failure --------------------------------------------
+#
+# This process listens to the events Orca listens to, as one more AT-SPI
+# client: each noted with the time it was heard, a few fields and at most 60
+# characters of its text, never a question back to the program. It stops
+# listening to text changes before the whole sheet.
+
+EVENT_TYPES = ("object:text-caret-moved", "object:text-changed",
+               "object:text-selection-changed", "object:state-changed:focused",
+               "focus:", "window:activate", "window:deactivate")
+events = collections.deque(maxlen=5000)
+
+
+def clock():
+    """The time of day as Orca's debug log writes it."""
+    return datetime.datetime.now().strftime("%H:%M:%S.%f")
+
+
+def note_event(event):
+    data = event.any_data
+    if isinstance(data, str):
+        data = repr(data[:60]) + (f"... ({len(data)} characters)" if len(data) > 60 else "")
+    elif data is not None and not isinstance(data, (int, float, bool)):
+        data = type(data).__name__
+    source = getattr(event.source, "path", "?") if event.source is not None else "-"
+    events.append(f"{clock()} {event.type} {event.detail1} {event.detail2} {data} {source}")
+
+
+def listen():
+    pyatspi.Registry.registerEventListener(note_event, *EVENT_TYPES)
+
+
+def hear_events():
+    """Hands the events that have come in to note_event."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+STAMP = re.compile(r"\d\d:\d\d:\d\d\.\d+")
+
+
+def lines_since(path, since, most):
+    """The lines of a log whose time of day (at the start of a line, as
+    Orca's debug log and the program's log write it) is the mark's or later,
+    with the lines without one that follow them: at most the last most."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as log:
+            lines = log.read().splitlines()
+    except FileNotFoundError:
+        return [f"({path} is not there)"]
+    kept = []
+    keep = False
+    for line in lines:
+        stamp = STAMP.match(line)
+        if stamp:
+            keep = stamp.group() >= since[:len(stamp.group())]
+        if keep:
+            kept.append(line)
+    return kept[-most:]
+
+
+def report(since):
+    """Shows what went on since the time of day given: a failure's evidence."""
+    hear_events()
+    with open(SPEECH, encoding="utf-8", errors="replace") as speech:
+        said = speech.read().splitlines()
+    shown = [f"--- the speech file's last lines (the case began at {since})", *said[-20:]]
+    shown += ["--- the AT-SPI events heard since", *[e for e in events if e >= since][-200:]]
+    shown += ["--- the program's log since, with its keys the reader answered too late",
+              *lines_since(f"{WORK}/program.log", since, 40)]
+    # A key Orca answered too late reaches the window as well: a key of its
+    # own (KP_Enter, KP_Up) then also acts on the box. The program waits 9 s
+    # for the answer and warns when it gives up; Qt's bridge, where it hands
+    # on the keys, waits a tenth of a second (keyEventError).
+    late = key_errors()
+    stamps = [STAMP.match(line) for line in late]
+    during = [stamp for stamp in stamps if stamp and stamp.group() >= since[:len(stamp.group())]]
+    shown.append(f"(late keys: {len(during)} since the case began, {len(late)} in the whole "
+                 f"run: key presses and releases the program gave its window as well, as Orca had not "
+                 f"answered in time)")
+    # Orca writes its debug log through a buffer: its last lines may still
+    # be on their way.
+    shown += ["--- Orca's debug log since (its last 150 lines)",
+              *lines_since(f"{WORK}/orca-debug.log", since, 150)]
+    print("\n".join("    " + line for line in shown), flush=True)
+
+
+def key_errors():
+    try:
+        with open(f"{WORK}/program.log", encoding="utf-8", errors="replace") as log:
+            return [line for line in log
+                    if "keyEventError" in line or "screen reader did not answer a key" in line]
+    except FileNotFoundError:
+        return []
+
+
 def wait_for(what, probe, bound=BOUND):
     """Runs probe until it returns something true; what (a string, or a
     function that makes one) names what was waited for when it fails."""
     end = time.monotonic() + bound
     while True:
+        hear_events()
         try:
             found = probe()
         except Failed:
@@ -152,6 +259,19 @@ def all_selected(box):
         probe.seen = f"all of {BOX_NAMES[box]} selected; it had {selected}"
         return selected == [(0, text.characterCount)]
     probe.seen = f"all of {BOX_NAMES[box]} selected"
+    return probe
+
+
+def caret_at_end(box):
+    """The program's state once Orca's say all has ended: Orca puts the caret
+    at the end of what it read, here the end of the text."""
+    def probe():
+        text = boxes()[box].queryText()
+        at, count = text.caretOffset, text.characterCount
+        probe.seen = (f"Orca to end say all with the caret at the end of {BOX_NAMES[box]}; "
+                      f"it is at {at} of {count}")
+        return at == count
+    probe.seen = f"Orca to end say all with the caret at the end of {BOX_NAMES[box]}"
     return probe
 
 
@@ -315,10 +435,12 @@ SMALL_BOX = [
     case(["KP_Begin"], ["42"]),
     case(["KP_Down"], ["4"]),
     case(["KP_Subtract"], ["Leaving flat review."]),
-    # Say all, from the caret to the end; the next key stops it after the
-    # last row or lets it end, which leaves the caret in one row or another.
+    # Say all, from the caret to the end. Orca ends it by putting the caret
+    # at the end of the text, after the last row has been spoken; a key
+    # pressed before then stops it instead, and Orca puts the caret back to
+    # the row it stopped in while the next case's keys come.
     case(["ctrl+Home"], ["first line"]),
-    case(["KP_Add"], [row for row in ROWS if row]),
+    case(["KP_Add"], [row for row in ROWS if row], until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], ["first line"]),
 ]
 
@@ -367,7 +489,8 @@ WHOLE_SHEET = [
     case(["shift+Down"], [sheet_row(SHEET_ROWS - 2), "selected"]),
     case(["shift+Up"], [sheet_row(SHEET_ROWS - 2), "unselected"]),
     case(["Up"], [sheet_row(SHEET_ROWS - 3)]),
-    case(["KP_Add"], [sheet_row(SHEET_ROWS - 3), sheet_row(SHEET_ROWS - 2), LAST]),
+    case(["KP_Add"], [sheet_row(SHEET_ROWS - 3), sheet_row(SHEET_ROWS - 2), LAST],
+         until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
@@ -472,9 +595,15 @@ def run_tables(answers, failures):
     with open(SPEECH, "rb") as speech:
         mark = len(speech.readline())
     for table, cases in TABLES:
+        if table == "whole sheet":
+            # A paste of a whole sheet is told in changes of a megabyte of
+            # text each, tens of them: the bus would copy them to this
+            # process too, beside Orca, on a busy machine.
+            pyatspi.Registry.deregisterEventListener(note_event, "object:text-changed")
         for number, case_ in enumerate(cases, 1):
             keys = " ".join(chord for chord, _ in case_["keys"])
             what = f"{table} {number} {keys or '(start)'}"
+            began = clock()
             try:
                 start, mark = mark, None
                 words = run(case_, answers, start)
@@ -482,6 +611,7 @@ def run_tables(answers, failures):
             except Failed as failure:
                 failures.append(f"{what}: expected {case_['said']!r}; {failure}")
                 print(f"FAIL {failures[-1]}", flush=True)
+                report(began)
                 if isinstance(failure, Stuck):
                     return
 
@@ -489,6 +619,7 @@ def run_tables(answers, failures):
 def main():
     answers = []
     failures = []
+    listen()
     run_tables(answers, failures)
     # How soon Orca answered after a command on a whole sheet, against the
     # median answer after every other case.
@@ -502,6 +633,10 @@ def main():
               f"{most:.2f} s: {case_['answer']:.0f} s and five times the median {baseline:.2f} s)")
         if seconds > most:
             failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
+    late = key_errors()
+    if late:
+        print(f"The program gave {len(late)} key presses and releases to its window as well, as "
+              f"the reader did not answer in time")
     for failure in failures:
         print("FAIL:", failure)
     if failures:

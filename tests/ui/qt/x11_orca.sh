@@ -96,15 +96,17 @@ for namespace in "unshare --pid --mount-proc --kill-child" \
     break
   fi
 done
-"${orca[@]}" </dev/null >"$work/orca.log" 2>&1 &
+# Its debug log tells what it made of every key and event, shown for a case
+# that fails.
+"${orca[@]}" --debug-file "$work/orca-debug.log" </dev/null >"$work/orca.log" 2>&1 &
 orca_pid=$!
 watch "$orca_pid" Orca
 orca_on() { grep -qx 'Screen reader on.' "$speech"; }
 retry 1200 orca_on || fail "Orca did not say it is on"
 
 # The program as a desktop starts it: Qt turns its accessibility on because
-# Orca runs.
-"$program" >"$work/program.log" 2>&1 &
+# Orca runs. Its warnings carry the time of day, as Orca's debug log does.
+QT_MESSAGE_PATTERN='%{time hh:mm:ss.zzz} %{type}: %{message}' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
 # Debian's own Python, which has pyatspi.
