@@ -174,8 +174,13 @@ expect_fetched() {  # requests served before the click, what
   watching "$clip_pid" xclip retry 3000 fetched "$1" ||
     fail "$2: the program did not fetch the offered text"
 }
-# Clicks a Paste button with the caller's click and waits for the paste to
-# have its text.
+# Clicks the middle of a control of the program's window ($window). A test
+# that clicks otherwise defines its own click after sourcing this file.
+click() {  # name, left, top, width, height
+  xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
+    fail "cannot click $1"
+}
+# Clicks a Paste button with click and waits for the paste to have its text.
 click_paste() {  # ButtonN, click's further arguments...
   local served
   served=$(requests_served)

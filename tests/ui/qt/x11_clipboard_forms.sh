@@ -24,7 +24,6 @@ offer_only_as() {  # file, target
   watching "$clip_pid" xclip retry 1200 targets_are || fail "xclip offers more than $2"
 }
 
-click() { xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 || fail "cannot click $1"; }
 
 start_xvfb 1280x1024x24
 

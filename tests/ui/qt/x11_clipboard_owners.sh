@@ -20,10 +20,6 @@ source "$here/../x11_session.sh"
 owner_pid=
 trap 'end_processes "$owner_pid"; cleanup' EXIT
 
-click() {  # name, left, top, width, height
-  xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
-    fail "cannot click $1"
-}
 paste_source() { click Button1 120 208 81 41; }
 process() { click Button3 40 360 57 41; }
 copy_result() { click Button4 40 440 57 41; }

@@ -13,12 +13,8 @@ work=$(mktemp -d)
 source "$(dirname "$0")/../x11_session.sh"
 trap cleanup EXIT
 
-# Clicks at the middle of a button; the window sits at the design's place, as
+# The buttons at their places in the design; the window sits at the design's place, as
 # there is no window manager to move it.
-click() {  # name, left, top, width, height
-  xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
-    fail "cannot click $1"
-}
 paste_source() { click Button1 120 208 81 41; }
 paste_insert() { click Button2 440 208 81 41; }
 process() { click Button3 40 360 57 41; }

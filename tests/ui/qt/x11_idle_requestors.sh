@@ -16,10 +16,6 @@ source "$here/../x11_session.sh"
 requestor_pid=
 trap 'end_processes "$requestor_pid"; cleanup' EXIT
 
-click() {  # name, left, top, width, height
-  xdotool mousemove --window "$window" $(($2 + $4 / 2)) $(($3 + $5 / 2)) click 1 ||
-    fail "cannot click $1"
-}
 status_mib() { awk -v field="$1:" '$1 == field { print int($2 / 1024) }' "/proc/$program_pid/status"; }
 answered() { grep -qx answered "$work/requestor.log"; }
 
