@@ -27,6 +27,18 @@ export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 # by itself.
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wine_log=$PWD/build/wine.log
+# Debian builds Wine without its preloader, so nothing keeps Linux from placing
+# the loader's heap (anywhere in the gigabyte above the loader, which sits at
+# 0x7d000000) over the page Wine maps at 0x7ffe0000 in every Windows process.
+# Now and then a program then dies before it starts: "failed to map the shared
+# user data", exit status 1, nothing written. With address randomisation off,
+# the heap starts right after the loader; every Wine process here runs so.
+fixed_layout=(setarch -R)
+if ! setarch -R true 2>/dev/null; then
+  fixed_layout=()
+  echo "NOTE: address randomisation cannot be turned off here, so a Wine program" \
+    "may now and then fail before it starts (failed to map the shared user data)."
+fi
 
 # Wine's server and its services outlive the programs that start them, keeping
 # whatever those had open. Started here with nothing but a log open, they
@@ -38,16 +50,16 @@ trap 'wineserver -k </dev/null >>"$wine_log" 2>&1 || true' EXIT
 echo "=== Wine prefix $WINEPREFIX"
 # No Mono and no Gecko: no program here needs them, and wineboot would offer
 # to download them.
-WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot --init </dev/null >>"$wine_log" 2>&1
+WINEDLLOVERRIDES="mscoree,mshtml=" "${fixed_layout[@]}" "$wine64" wineboot --init </dev/null >>"$wine_log" 2>&1
 # Debian's wine command runs the 32-bit loader, which only a kernel that runs
 # 32-bit programs can start. The first 32-bit program in a prefix starts
 # slowly while Wine sets up its 32-bit side; that happens here, once, rather
 # than in the first test, whose time it would eat.
 runs_32bit=
-if wine --version >/dev/null 2>&1; then
+if "${fixed_layout[@]}" wine --version >/dev/null 2>&1; then
   runs_32bit=1
   echo "=== 32-bit Wine starts here: the 32-bit programs are tested too"
-  timeout 1800 wine cmd /c exit </dev/null >>"$wine_log" 2>&1 ||
+  timeout 1800 "${fixed_layout[@]}" wine cmd /c exit </dev/null >>"$wine_log" 2>&1 ||
     echo "NOTE: the first 32-bit Wine program did not end well; see $wine_log"
 fi
 
@@ -58,7 +70,7 @@ run_preset() {  # preset
   echo "=== $dir"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$jobs" | tee "$dir/ctest.log"
+  "${fixed_layout[@]}" ctest --preset "$1" -j "$jobs" | tee "$dir/ctest.log"
   local counts
   read -ra counts <<<"$(ctest_counts "$dir/ctest.log")"
   passed=$((passed + counts[0]))
