@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
@@ -29,24 +30,6 @@ using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 template <class Reply>
 Owned<Reply> Own(Reply* reply) {
   return {reply, &std::free};
-}
-
-// Latin-1 bytes, as STRING carries text, in UTF-8.
-QByteArray Utf8OfLatin1(const QByteArray& latin1) {
-  const auto high = std::count_if(latin1.begin(), latin1.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  QByteArray utf8;
-  utf8.reserve(latin1.size() + high);
-  for (const char c : latin1) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8.append(c);
-    } else {
-      utf8.append(static_cast<char>(0xC0 | byte >> 6));
-      utf8.append(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return utf8;
 }
 
 // A connection of the reader's own to the X server Qt shows the window on,
@@ -125,7 +108,8 @@ class Connection {
     for (const xcb_atom_t form : {utf8String_, plainTextUtf8_, xcb_atom_t{XCB_ATOM_STRING}}) {
       if (!Offers(*targets, form)) continue;
       if (std::optional<QByteArray> text = Convert(selection, form))
-        return form == XCB_ATOM_STRING ? Utf8OfLatin1(*text) : *std::move(text);
+        // STRING carries Latin-1.
+        return form == XCB_ATOM_STRING ? QString::fromLatin1(*text).toUtf8() : *std::move(text);
       if (silent_) return std::nullopt;
     }
     return std::nullopt;
