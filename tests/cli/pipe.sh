@@ -18,8 +18,8 @@ done
 # On Windows the quiet end still leaves a trace for a debugger, which Wine
 # shows in its trace.
 if $windows; then
-  WINEDEBUG=$wine_trace "$cli" -H H rows 2>wine-trace | head -c 13 >out
-  grep -avE "$is_wine_trace" wine-trace >err
+  WINEDEBUG=$wine_trace "$cli" -H H rows 2>err | head -c 13 >out
+  split_wine_trace err
   [[ -s err ]] && fail "| head: said $(head -c 300 err)"
   grep -q "OutputDebugString.*quelvaro-cli: exit status 1, standard output's reader went away" \
     wine-trace || fail "| head: no trace of the reader going away"

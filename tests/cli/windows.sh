@@ -153,12 +153,11 @@ sed -n '/^Examples/,/^$/p' ../help |
 grep -qE "\\\$'|'|lpr" examples && fail "the help's examples quote as a POSIX shell does"
 while read -r example; do
   printf '@%s\r\n' "$example" >example.cmd
-  rm -f wine-trace
   WINEDEBUG=$wine_trace "${runner[@]}" cmd /c example.cmd </dev/null >example.out 2>&1
   status=$?
-  grep -aE "$is_wine_trace" example.out >wine-trace
+  split_wine_trace example.out
   [[ $status -eq 0 ]] || fail "in Command Prompt, $example: exit status $status:" \
-    "$(grep -avE "$is_wine_trace" example.out | head -c 300)"
+    "$(head -c 300 example.out)"
 done <examples
 cd .. || exit 1
 grep -q -- '-f heading.txt' help && grep -q -- '-n 1' help && grep -q TAB help ||

@@ -58,15 +58,22 @@ cli=$wrapper_dir/quelvaro-cli
 # debugger, which for a failed run is how it ended and what it saw of its
 # standard handles, even when it could write no message.
 wine_trace=fixme-all,warn+seh,+process
-is_wine_trace='^([0-9a-f]{4}:)+(trace|warn|err|fixme):'
+# Its lines begin with the thread's number, but for what the loader says
+# before the first thread is made ("err:virtual:virtual_alloc_first_teb ...").
+is_wine_trace='^([0-9a-f]{4}:)*(trace|warn|err|fixme):[a-z0-9_]+:'
+
+# split_wine_trace FILE: Wine's trace lines of FILE go to wine-trace; the
+# program's own stay in FILE.
+split_wine_trace() {
+  grep -aE "$is_wine_trace" "$1" >wine-trace
+  grep -avE "$is_wine_trace" "$1" >"$1.program"
+  mv "$1.program" "$1"
+}
 
 # traced_run ARGS...: run (lib.sh) with Wine's trace of the run in wine-trace,
 # apart from the program's own messages in err.
 traced_run() {
-  rm -f wine-trace
   WINEDEBUG=$wine_trace "${on_one_processor[@]}" "$cli" "$@" <"${stdin:-/dev/null}" >out 2>err
   status=$?
-  grep -aE "$is_wine_trace" err >wine-trace
-  grep -avE "$is_wine_trace" err >err.program
-  mv err.program err
+  split_wine_trace err
 }
