@@ -122,6 +122,14 @@ find_window() {  # title pattern
   window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]
 }
 
+# Starts the Linux window program, with its output in program.log, and waits
+# for its window. Environment assignments may come first, as env takes them.
+start_program() {  # [NAME=VALUE...] program
+  env "$@" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+}
+
 # Starts Xvfb with one screen of the given size, with any further options of
 # the caller's, and points DISPLAY and Qt at it. The server never resets: an
 # X server resets when its last client leaves, and drops a client that

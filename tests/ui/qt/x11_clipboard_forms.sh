@@ -27,9 +27,7 @@ offer_only_as() {  # file, target
 
 start_xvfb 1280x1024x24
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+start_program "$program"
 
 printf '姓名\t部门\r\n' >"$work/heading"
 printf '张三\t销售部\r\n李四\t😀\n王五\r' >"$work/rows"

@@ -63,10 +63,7 @@ exec 5<>"$work/owner.in"
 
 start_xvfb 1280x1024x24
 
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024" \
-  "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+start_program ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024" "$program"
 
 # Some 300 KB of rows, Chinese and emoji among them: the pieces of 4093 bytes
 # cut characters across pieces.

@@ -22,9 +22,7 @@ copy_result() { click Button4 40 440 57 41; }
 
 start_xvfb 1280x1024x24
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+start_program "$program"
 placed() {
   geometry=$(xdotool getwindowgeometry "$window") &&
     [[ "$geometry" == *"Position: 283,143"* && "$geometry" == *"Geometry: 678x601"* ]]

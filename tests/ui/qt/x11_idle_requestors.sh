@@ -21,9 +21,7 @@ answered() { grep -qx answered "$work/requestor.log"; }
 
 start_xvfb 1280x1024x24
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+start_program "$program"
 
 awk 'BEGIN { for (i = 0; i < 600000; i++) printf "%d\t张三\t销售部\t%d.00\r\n", i, 5000 + i % 9000 }' \
   >"$work/sheet"

@@ -30,9 +30,7 @@ start_accessibility_buses
 # The characters screen_reader.py types beyond the keyboard's: 中 and 😀.
 map_spare_keys U4E2D U1F600
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-retry 3000 find_window '^Quelvaro$' || fail "no window named Quelvaro appeared"
+start_program QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
 
 # Debian's own Python, which has pyatspi.
 /usr/bin/python3 "$here/screen_reader.py" "$program_pid" "$work" 2>&1 | tee "$work/reader.log"
