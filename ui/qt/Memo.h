@@ -173,6 +173,7 @@ class TMemo : public QsciScintilla {
  private:
   void PasteFrom(QClipboard::Mode mode);
   void OpenMenuAtCaret();
+  void MoveByWord(bool forward, bool extend);
   void SelectWhole(bool caretAtStart);
   std::shared_ptr<const quelvaro::window::LentText> Lend(long start, long end);
   void ThrowOnFailure();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Memo.h"
+#include "MemoTextBoundaries.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ bool TypesBeyondTheFirstPlane(const QKeyEvent& event) {
 // Ctrl+Z and Alt+Backspace undo, Ctrl+Y and Ctrl+Shift+Z redo, through the
 // box's own undo and redo, which undo a command's step; Shift+F10 opens the
 // menu; Ctrl+Tab types a TAB, as in a multi-line box of a Windows dialog,
-// while Tab moves the focus on.
+// while Tab moves the focus on; Ctrl+Right and Ctrl+Left move by words, with
+// Shift selecting.
 void TMemo::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -46,6 +48,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     if (!isReadOnly()) redo();
   } else if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
     OpenMenuAtCaret();
+  } else if ((key == Qt::Key_Right || key == Qt::Key_Left) &&
+             (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+    MoveByWord(key == Qt::Key_Right, (modifiers & Qt::ShiftModifier) != 0);
   } else if (key == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
     if (!isReadOnly()) SendScintilla(SCI_REPLACESEL, 0UL, "\t");
   } else if (TypesBeyondTheFirstPlane(*event)) {
@@ -98,6 +103,38 @@ void TMemo::OpenMenuAtCaret() {
                                    SendScintilla(SCI_TEXTHEIGHT, 0UL)));
   QContextMenuEvent event(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
   contextMenuEvent(&event);
+}
+
+// As in GTK's boxes and the rest of the Linux desktop, Ctrl+Right goes to the
+// end of a word and Ctrl+Left to its start, over lines, and a word is as
+// MemoTextBoundaries.h has it. A screen reader says the words the caret
+// passes: a whole amount, a whole name in Chinese.
+void TMemo::MoveByWord(bool forward, bool extend) {
+  const std::string_view held = HeldUtf8();
+  const long lines = SendScintilla(SCI_GETLINECOUNT);
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  long target = forward ? SendScintilla(SCI_GETLENGTH) : 0;
+  for (long from = caret; line >= 0 && line < lines; line += forward ? 1 : -1) {
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    if (from < start || from > end) from = forward ? start : end;
+    const QString text = QString::fromUtf8(held.data() + start, end - start);
+    const int offset = static_cast<int>(
+        SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), from));
+    const int stop = forward ? NextWordEnd(text, offset) : PreviousWordStart(text, offset);
+    if (stop >= 0) {
+      target = SendScintilla(SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), stop);
+      break;
+    }
+  }
+  if (extend) {
+    SendScintilla(SCI_SETCURRENTPOS, static_cast<unsigned long>(target));
+  } else {
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(target));
+  }
+  SendScintilla(SCI_SCROLLCARET);
+  SendScintilla(SCI_CHOOSECARETX);
 }
 
 bool TMemo::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }

@@ -787,10 +787,12 @@ class BoxTest : public QObject, private FormFixture {
     QTest::newRow("last line") << 28 << int(QAccessible::LineBoundary)
                                << QStringLiteral("hello world") << 17;
     QTest::newRow("word") << 19 << int(QAccessible::WordBoundary) << QStringLiteral("hello") << 17;
+    QTest::newRow("run of ideographs as one word")
+        << 12 << int(QAccessible::WordBoundary) << QStringLiteral("中文词语") << 11;
     QTest::newRow("word before the line break")
-        << 14 << int(QAccessible::WordBoundary) << QStringLiteral("语") << 14;
-    QTest::newRow("ideograph as a word")
-        << 12 << int(QAccessible::WordBoundary) << QStringLiteral("文") << 12;
+        << 14 << int(QAccessible::WordBoundary) << QStringLiteral("中文词语") << 11;
+    QTest::newRow("space between words")
+        << 10 << int(QAccessible::WordBoundary) << QStringLiteral(" ") << 10;
   }
 
   void screenReadersReadLinesAndWords() {
@@ -809,6 +811,52 @@ class BoxTest : public QObject, private FormFixture {
     QCOMPARE(from, start);
     QCOMPARE(to - from, static_cast<int>(expected.toUcs4().size()));
     QCOMPARE(text->text(from, to), expected);
+  }
+
+  // Ctrl+Right and Ctrl+Left stop at the ends and starts of words, as in
+  // GTK's boxes: an amount and a name in Chinese are one word each, and
+  // tabs, spaces and punctuation are no stop. The caret is read as a screen
+  // reader reads it, in characters.
+  void ctrlArrowsMoveByWords_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("stops");
+    // 0: 张三 TAB 12,500.50 TAB 2024-01 CR LF, 22: 合计 二万九千八百元整 TAB 29,800.75
+    QTest::newRow("right") << int(Qt::Key_Right) << 0 << QList<int>{2, 12, 17, 20, 24, 33, 43, 43};
+    QTest::newRow("left") << int(Qt::Key_Left) << 43 << QList<int>{34, 25, 22, 18, 13, 3, 0, 0};
+    QTest::newRow("right from inside a word") << int(Qt::Key_Right) << 5 << QList<int>{12};
+    QTest::newRow("left from inside a word") << int(Qt::Key_Left) << 28 << QList<int>{25};
+  }
+
+  void ctrlArrowsMoveByWords() {
+    QFETCH(int, key);
+    QFETCH(int, from);
+    QFETCH(QList<int>, stops);
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"张三\t12,500.50\t2024-01\r\n合计 二万九千八百元整\t29,800.75");
+    Focus(&box);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    text->setCursorPosition(from);
+    QList<int> reached;
+    for (qsizetype step = 0; step < stops.size(); ++step) {
+      QTest::keyClick(&box, static_cast<Qt::Key>(key), Qt::ControlModifier);
+      reached.append(text->cursorPosition());
+    }
+    QCOMPARE(reached, stops);
+  }
+
+  void shiftCtrlRightSelectsTheWord() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"张三\t12,500.50");
+    Focus(&box);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&box)->textInterface();
+    text->setCursorPosition(0);
+    QTest::keyClick(&box, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), QStringLiteral("张三\t12,500.50"));
   }
 
   // The attribute runs: the whole text is one run, whatever the offset asked

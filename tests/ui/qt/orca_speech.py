@@ -414,6 +414,15 @@ SMALL_BOX = [
     # character, spells it.
     case([("KP_Down", "m"), "KP_Down"], ["m", "mike"]),
     case(["KP_Enter"], ["要处理的文本 text.", "😀 smile line"]),
+    # Words, as Ctrl+Right and Ctrl+Left pass them: a name in Chinese whole,
+    # and a tab no stop.
+    case(["Down"], ["张三\t8500\t销售部"]),
+    case(["Home"], ["张"]),
+    case(["ctrl+Right"], ["张三"]),
+    case(["ctrl+Right"], ["8500"]),
+    case(["ctrl+Right"], ["销售部"]),
+    case(["ctrl+Left"], ["销售部"]),
+    case(["ctrl+Left"], ["8500"]),
     # Selection and unselection.
     case(["ctrl+Home"], ["first line"]),
     case(["shift+Down"], ["first line", "selected"]),
@@ -493,6 +502,10 @@ WHOLE_SHEET = [
          until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
+    case(["ctrl+Right"], ["100001"]),
+    case(["ctrl+Right"], ["李娜"]),
+    case(["ctrl+Right"], ["财务部"]),
+    case(["ctrl+Home"], [FIRST]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
     # megabytes come over the bus in about two seconds on a quiet machine,
     # in any box. Its questions give up after 0.8 s: it may say nothing, or

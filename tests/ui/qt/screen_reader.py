@@ -181,9 +181,10 @@ for what, actual, expected in [
     ("line at the end", at(count, LINE), ("hello world", 17, count)),
     ("word hello", at(19, WORD), ("hello", 17, 22)),
     ("word world", at(count - 1, WORD), ("world", 23, count)),
-    # Unicode's word boundaries part Chinese text without spaces into
-    # ideographs; the word stays inside its line either way.
-    ("word in Chinese", at(12, WORD), ("文", 12, 13)),
+    # Chinese written without spaces is one word, as in GTK's boxes, where
+    # Unicode's word boundaries part it into ideographs; the word stays
+    # inside its line.
+    ("word in Chinese", at(12, WORD), ("中文词语", 11, 15)),
     # One run of attributes over the whole text, which Orca reads out for
     # its text attributes command: the font drawn with, its size in points,
     # black on white.
