@@ -275,6 +275,19 @@ def caret_at_end(box):
     return probe
 
 
+def menu_open(open_=True):
+    """The program's state: a menu of its own shows, as a window beside its
+    main one (or none does)."""
+    def probe():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(PROGRAM)],
+                               capture_output=True, text=True)
+        shown = len(found.stdout.split())
+        probe.seen = f"{'a' if open_ else 'no'} menu showing; the program shows {shown} windows"
+        return (shown > 1) == open_
+    probe.seen = f"{'a' if open_ else 'no'} menu showing"
+    return probe
+
+
 # --- The clipboard -------------------------------------------------------------
 
 clipboard_owner = None
@@ -475,6 +488,16 @@ THREE_BOXES = [
     # Copy selects the whole result and puts it on the clipboard; the reader
     # reads none of it out.
     case(["space"], [], until=all_selected(RESULT)),
+    # Back in the result box, the row at the caret is read as selected.
+    case(["shift+Tab"], ["处理结果 text.", "Head 标题 selected."]),
+    # Shift+F10 opens the box's menu, whose entries Orca reads; Escape closes
+    # it, back to the box. Qt leaves a menu out of the program's windows as a
+    # reader sees them, so Orca says no "menu" as it opens, and as it closes,
+    # Qt tells the window active again, which Orca names.
+    case(["shift+F10"], ["F10"], until=menu_open()),
+    case(["Down"], ["撤消(U)\tCtrl+Z."]),
+    case(["Escape"], ["escape", "Quelvaro"], until=menu_open(False)),
+    case(["Tab"], ["复制 push button."]),
 ]
 
 # The same on a whole sheet, in the source box and in the result box.
