@@ -275,6 +275,13 @@ def caret_at_end(box):
     return probe
 
 
+def font_family(box):
+    """The font family the box tells a reader it draws with."""
+    attributes, _, _ = boxes()[box].queryText().getAttributes(0)
+    pairs = dict(item.strip().split(":", 1) for item in attributes.split(";") if ":" in item)
+    return pairs["family-name"]
+
+
 def menu_open(open_=True):
     """The program's state: a menu of its own shows, as a window beside its
     main one (or none does)."""
@@ -363,7 +370,8 @@ SOURCE, INSERT, RESULT = 0, 1, 2
 
 def case(keys, said, offer=None, until=None, answer=None, or_said=()):
     """keys: each a chord, or a chord and the word Orca says for it before
-    the next key. answer: for a command on a whole sheet, the seconds within
+    the next key. said: the words, or a function that makes them as the
+    case comes to run. answer: for a command on a whole sheet, the seconds within
     which Orca answers the next key, beyond five times its usual answer.
     or_said: what else Orca may say, where it gives up on a question."""
     return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
@@ -427,6 +435,10 @@ SMALL_BOX = [
     # character, spells it.
     case([("KP_Down", "m"), "KP_Down"], ["m", "mike"]),
     case(["KP_Enter"], ["要处理的文本 text.", "😀 smile line"]),
+    # Orca's text attributes: the size, the font (whichever the machine has
+    # for 宋体) and the colours of the one run over the whole text.
+    case(["Insert+f"], lambda: ["size: 12", f"family name: {font_family(SOURCE)}",
+                                "foreground color: black", "background color: white"]),
     # Words, as Ctrl+Right and Ctrl+Left pass them: a name in Chinese whole,
     # and a tab no stop.
     case(["Down"], ["张三\t8500\t销售部"]),
@@ -493,10 +505,14 @@ THREE_BOXES = [
     # Shift+F10 opens the box's menu, whose entries Orca reads; Escape closes
     # it, back to the box. Qt leaves a menu out of the program's windows as a
     # reader sees them, so Orca says no "menu" as it opens, and as it closes,
-    # Qt tells the window active again, which Orca names.
+    # Qt tells the window active again, which Orca names, before or after
+    # the box the focus comes back to.
     case(["shift+F10"], ["F10"], until=menu_open()),
     case(["Down"], ["撤消(U)\tCtrl+Z."]),
-    case(["Escape"], ["escape", "Quelvaro"], until=menu_open(False)),
+    case(["Escape"], ["escape", "Quelvaro"], until=menu_open(False),
+         or_said=(["escape", "Quelvaro", "处理结果 text."],
+                  ["escape", "Quelvaro", "处理结果 text.", "Head 标题 selected."],
+                  ["escape", "处理结果 text.", "Head 标题 selected.", "Quelvaro"])),
     case(["Tab"], ["复制 push button."]),
 ]
 
@@ -637,6 +653,8 @@ def run_tables(answers, failures):
             # process too, beside Orca, on a busy machine.
             pyatspi.Registry.deregisterEventListener(note_event, "object:text-changed")
         for number, case_ in enumerate(cases, 1):
+            if callable(case_["said"]):
+                case_ = dict(case_, said=case_["said"]())
             keys = " ".join(chord for chord, _ in case_["keys"])
             what = f"{table} {number} {keys or '(start)'}"
             began = clock()
