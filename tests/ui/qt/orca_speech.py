@@ -52,7 +52,7 @@ SYNC_ECHO = "F12"
 ECHOES = {
     "shift": "left shift", "ctrl": "left control", "Tab": "tab", "space": "space",
     "Page_Down": "page down", "Page_Up": "page up", "KP_Enter": "return",
-    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a",
+    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a", "q": "q",
 }
 
 
@@ -442,6 +442,39 @@ SMALL_BOX = [
     case(["ctrl+Home"], ["first line"]),
     case(["KP_Add"], [row for row in ROWS if row], until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], ["first line"]),
+    # Undo and redo: of a typed key, of a Paste of nothing (an empty
+    # clipboard empties the box, in a step Ctrl+Z undoes) and of a Paste.
+    # Orca says "undo" or "redo", then what it says after them in any text
+    # box: the text the undo put back, or the clipboard's heard again; its
+    # current line, word and character are then those at the caret.
+    case(["End"], ["blank"]),
+    case(["q"], []),
+    case(["ctrl+z"], ["undo"]),
+    case(["ctrl+shift+z"], ["redo", "q"]),
+    case(["ctrl+z"], ["undo"]),
+    case(["Tab"], ["插入的内容 text."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=("", "nothing"), until=holds(SOURCE, 0)),
+    case(["shift+Tab"], ["插入的内容 text."]),
+    case(["shift+Tab"], ["要处理的文本 text."]),
+    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
+    case(["KP_Up"], ["first line"]),
+    case(["KP_Begin"], ["first"]),
+    case(["KP_Down"], ["f"]),
+    case(["ctrl+shift+z"], ["redo"]),
+    case(["KP_Up"], ["blank"]),
+    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
+    case(["KP_Up"], ["first line"]),
+    case(["Tab"], ["插入的内容 text."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=(HEADING, "pasted"), until=holds(SOURCE, len(HEADING))),
+    case(["shift+Tab"], ["插入的内容 text."]),
+    case(["shift+Tab"], ["要处理的文本 text.", "Head 标题."]),
+    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
+    case(["KP_Up"], ["first line"]),
+    case(["ctrl+shift+z"], ["redo", "Pasted contents from clipboard."]),
+    case(["KP_Up"], ["Head 标题"]),
+    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
 ]
 
 THREE_BOXES = [
@@ -452,6 +485,9 @@ THREE_BOXES = [
     case(["shift+Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["KP_Up"], ["Head 标题"]),
+    # Undo and redo of the insert box's Paste.
+    case(["ctrl+z"], ["undo"]),
+    case(["ctrl+shift+z"], ["redo", "Pasted contents from clipboard."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
     case(["Tab"], ["处理 push button."]),
@@ -460,6 +496,12 @@ THREE_BOXES = [
     case(["Down"], ["first line"]),
     case(["Down"], ["Head 标题"]),
     case(["Down"], ["7"]),
+    case(["ctrl+End"], ["blank"]),
+    case(["Up"], ["last line"]),
+    # Undo and redo of Process, in the result box.
+    case(["ctrl+z"], ["undo"]),
+    case(["KP_Up"], ["blank"]),
+    case(["ctrl+shift+z"], ["redo"]),
     case(["ctrl+End"], ["blank"]),
     case(["Up"], ["last line"]),
     case(["Tab"], ["复制 push button."]),
@@ -493,6 +535,12 @@ WHOLE_SHEET = [
          until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
+    # Undo and redo of a typed key, heard as in a small box.
+    case(["End"], ["blank"]),
+    case(["q"], []),
+    case(["ctrl+z"], ["undo"]),
+    case(["ctrl+shift+z"], ["redo", "q"]),
+    case(["ctrl+z"], ["undo"]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
     # megabytes come over the bus in about two seconds on a quiet machine,
     # in any box. Its questions give up after 0.8 s: it may say nothing, or
