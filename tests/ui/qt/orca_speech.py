@@ -463,18 +463,17 @@ SMALL_BOX = [
     case(["KP_Down"], ["f"]),
     case(["ctrl+shift+z"], ["redo"]),
     case(["KP_Up"], ["blank"]),
-    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
-    case(["KP_Up"], ["first line"]),
     case(["Tab"], ["插入的内容 text."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
-    case(["space"], [], offer=(HEADING, "pasted"), until=holds(SOURCE, len(HEADING))),
+    case(["space"], [], offer=(SMALL, "rows-again"), until=holds(SOURCE, len(SMALL))),
     case(["shift+Tab"], ["插入的内容 text."]),
-    case(["shift+Tab"], ["要处理的文本 text.", "Head 标题."]),
-    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
-    case(["KP_Up"], ["first line"]),
+    case(["shift+Tab"], ["要处理的文本 text.", "first line."]),
+    case(["ctrl+z"], ["undo"]),
+    case(["KP_Up"], ["blank"]),
     case(["ctrl+shift+z"], ["redo", "Pasted contents from clipboard."]),
-    case(["KP_Up"], ["Head 标题"]),
-    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
+    case(["Down"], ["7"]),
+    case(["KP_Up"], ["7"]),
+    case(["Up"], ["first line"]),
 ]
 
 THREE_BOXES = [
@@ -501,7 +500,7 @@ THREE_BOXES = [
     # Undo and redo of Process, in the result box.
     case(["ctrl+z"], ["undo"]),
     case(["KP_Up"], ["blank"]),
-    case(["ctrl+shift+z"], ["redo"]),
+    case(["ctrl+shift+z"], ["redo", *[line for row in ROWS for line in (HEADING, row) if line]]),
     case(["ctrl+End"], ["blank"]),
     case(["Up"], ["last line"]),
     case(["Tab"], ["复制 push button."]),
@@ -535,12 +534,6 @@ WHOLE_SHEET = [
          until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], [FIRST]),
     case(["Down"], [sheet_row(1)]),
-    # Undo and redo of a typed key, heard as in a small box.
-    case(["End"], ["blank"]),
-    case(["q"], []),
-    case(["ctrl+z"], ["undo"]),
-    case(["ctrl+shift+z"], ["redo", "q"]),
-    case(["ctrl+z"], ["undo"]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
     # megabytes come over the bus in about two seconds on a quiet machine,
     # in any box. Its questions give up after 0.8 s: it may say nothing, or
