@@ -285,25 +285,41 @@ class MemoAccessible : public QAccessibleWidget,
   // A change is told with the text it changes, a piece of at most a
   // megabyte at a time, of whole lines where the piece holds a line break:
   // a reader reads all of one event before it hears the next key, and the
-  // event of a paste of a whole sheet would hold tens of megabytes.
+  // event of a paste of a whole sheet would hold tens of megabytes. The
+  // first piece of a longer change is its first line, cut short if need be:
+  // a reader passes over an insertion too long to read out (Orca over one
+  // of more than 1000 characters), and a change told in long pieces alone,
+  // as an undo that brings a whole sheet back into an empty box, would tell
+  // it nothing, not even that the undo was made.
   template <class TellPiece>
   void InPieces(long position, long end, TellPiece&& tell) const {
     constexpr long kPiece = 1L << 20;
+    constexpr long kFirstPiece = 512;
     const std::string_view held = Box().HeldUtf8();
+    const long first = position;
     while (position < end) {
-      long pieceEnd = std::min(end, position + kPiece);
-      if (pieceEnd < end) {
-        const std::string_view piece = held.substr(position, pieceEnd - position);
-        const std::size_t lastBreak = piece.rfind('\n');
-        if (lastBreak != std::string_view::npos)
-          pieceEnd = position + static_cast<long>(lastBreak) + 1;
-        else
-          while ((static_cast<unsigned char>(held[pieceEnd]) & 0xC0) == 0x80) --pieceEnd;
-      }
+      const long pieceEnd = position == first
+                                ? PieceEnd(held, position, end, kFirstPiece, FirstLineEnd)
+                                : PieceEnd(held, position, end, kPiece, LastLineEnd);
       tell(position, pieceEnd);
       position = pieceEnd;
     }
   }
+
+  // Where the piece from position ends, at most size bytes on: the whole
+  // change if it is no longer, else after the line break lineEnd finds in
+  // those bytes, or, with none there, at the last character that fits.
+  static long PieceEnd(std::string_view held, long position, long end, long size,
+                       std::size_t (*lineEnd)(std::string_view)) {
+    if (end - position <= size) return end;
+    long pieceEnd = position + size;
+    const std::size_t lineBreak = lineEnd(held.substr(position, pieceEnd - position));
+    if (lineBreak != std::string_view::npos) return position + static_cast<long>(lineBreak) + 1;
+    while ((static_cast<unsigned char>(held[pieceEnd]) & 0xC0) == 0x80) --pieceEnd;
+    return pieceEnd;
+  }
+  static std::size_t FirstLineEnd(std::string_view piece) { return piece.find('\n'); }
+  static std::size_t LastLineEnd(std::string_view piece) { return piece.rfind('\n'); }
 
   QString Bytes(long start, long end) const {
     const std::string_view held = Box().HeldUtf8();

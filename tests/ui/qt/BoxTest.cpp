@@ -957,7 +957,9 @@ class BoxTest : public QObject, private FormFixture {
   // A paste of megabytes is told to a listening reader as insertions of at
   // most a megabyte each, of whole rows, one after the other; a paste over
   // it as removals of the same pieces, each from the same place. Put
-  // together they are the text, at the places of its characters.
+  // together they are the text, at the places of its characters. The first
+  // piece of each is the first row alone, short enough for a reader that
+  // passes over long insertions (Orca, over 1000 UTF-16 units) to take in.
   void screenReadersHearABigPasteInPieces() {
     std::vector<HeardChange>& heard = heardChanges;
     std::u16string rows;
@@ -977,8 +979,11 @@ class BoxTest : public QObject, private FormFixture {
     QString removed;
     int insertions = 0;
     int removals = 0;
+    const QString firstRow = QString::fromStdU16String(rows.substr(0, rows.find(u'\n') + 1));
     for (const HeardChange& piece : heard) {
       QVERIFY(piece.text.toUtf8().size() <= (1 << 20));
+      const int& told = piece.type == QAccessible::TextInserted ? insertions : removals;
+      if (told == 0 && piece.text.size() > 1) QCOMPARE(piece.text, firstRow);
       if (piece.type == QAccessible::TextInserted && piece.text != QStringLiteral("y")) {
         QCOMPARE(piece.offset, static_cast<int>(inserted.toUcs4().size()));
         inserted += piece.text;

@@ -52,7 +52,7 @@ SYNC_ECHO = "F12"
 ECHOES = {
     "shift": "left shift", "ctrl": "left control", "Tab": "tab", "space": "space",
     "Page_Down": "page down", "Page_Up": "page up", "KP_Enter": "return",
-    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a",
+    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a", "q": "q",
 }
 
 
@@ -476,6 +476,38 @@ SMALL_BOX = [
     case(["ctrl+Home"], ["first line"]),
     case(["KP_Add"], [row for row in ROWS if row], until=caret_at_end(SOURCE)),
     case(["ctrl+Home"], ["first line"]),
+    # Undo and redo: of a typed key, of a Paste of nothing (an empty
+    # clipboard empties the box, in a step Ctrl+Z undoes) and of a Paste.
+    # Orca says "undo" or "redo", then what it says after them in any text
+    # box: the text the undo put back, or the clipboard's heard again; its
+    # current line, word and character are then those at the caret.
+    case(["End"], ["blank"]),
+    case(["q"], []),
+    case(["ctrl+z"], ["undo"]),
+    case(["ctrl+shift+z"], ["redo", "q"]),
+    case(["ctrl+z"], ["undo"]),
+    case(["Tab"], ["插入的内容 text."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=("", "nothing"), until=holds(SOURCE, 0)),
+    case(["shift+Tab"], ["插入的内容 text."]),
+    case(["shift+Tab"], ["要处理的文本 text."]),
+    case(["ctrl+z"], ["undo", *[row for row in ROWS if row]]),
+    case(["KP_Up"], ["first line"]),
+    case(["KP_Begin"], ["first"]),
+    case(["KP_Down"], ["f"]),
+    case(["ctrl+shift+z"], ["redo"]),
+    case(["KP_Up"], ["blank"]),
+    case(["Tab"], ["插入的内容 text."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=(SMALL, "rows-again"), until=holds(SOURCE, len(SMALL))),
+    case(["shift+Tab"], ["插入的内容 text."]),
+    case(["shift+Tab"], ["要处理的文本 text.", "first line."]),
+    case(["ctrl+z"], ["undo"]),
+    case(["KP_Up"], ["blank"]),
+    case(["ctrl+shift+z"], ["redo", "Pasted contents from clipboard."]),
+    case(["Down"], ["7"]),
+    case(["KP_Up"], ["7"]),
+    case(["Up"], ["first line"]),
 ]
 
 THREE_BOXES = [
@@ -486,6 +518,9 @@ THREE_BOXES = [
     case(["shift+Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["KP_Up"], ["Head 标题"]),
+    # Undo and redo of the insert box's Paste.
+    case(["ctrl+z"], ["undo"]),
+    case(["ctrl+shift+z"], ["redo", "Pasted contents from clipboard."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
     case(["Tab"], ["处理 push button."]),
@@ -494,6 +529,12 @@ THREE_BOXES = [
     case(["Down"], ["first line"]),
     case(["Down"], ["Head 标题"]),
     case(["Down"], ["7"]),
+    case(["ctrl+End"], ["blank"]),
+    case(["Up"], ["last line"]),
+    # Undo and redo of Process, in the result box.
+    case(["ctrl+z"], ["undo"]),
+    case(["KP_Up"], ["blank"]),
+    case(["ctrl+shift+z"], ["redo", *[line for row in ROWS for line in (HEADING, row) if line]]),
     case(["ctrl+End"], ["blank"]),
     case(["Up"], ["last line"]),
     case(["Tab"], ["复制 push button."]),
