@@ -30,7 +30,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 SPEECH = sys.argv[1]
@@ -41,8 +41,9 @@ BOUND = 30.0  # seconds; only a hang should run a wait out
 SHEET_BOUND = 300.0  # seconds, for a command on a whole sheet
 # The seconds beyond its usual answer Orca may take to answer a key after a
 # command on a whole sheet: after Copy; after Paste, Process and Ctrl+A, whose
-# events or questions bring it the whole sheet's text, tens of megabytes that
-# it reads at some tens of megabytes a second on a busy machine.
+# events or questions bring it the whole sheet's text, tens of megabytes, a
+# little more, and the time this process takes to read the whole sheet over
+# the bus in the same run: on a busy machine that reading alone takes seconds.
 AT_ONCE = 1.0
 SOON = 5.0
 SYNC = "F12"
@@ -293,6 +294,21 @@ def menu_open(open_=True):
         return (shown > 1) == open_
     probe.seen = f"{'a' if open_ else 'no'} menu showing"
     return probe
+
+
+def sheet_read_seconds():
+    """How long this process takes to read the whole sheet from the source
+    box over the bus, as Orca reads it after Ctrl+A. This process waits for
+    the answer as long as it takes, where Orca gives up after 0.8 s."""
+    Atspi.set_timeout(int(SHEET_BOUND * 1000), int(SHEET_BOUND * 1000))
+    text = boxes()[SOURCE].queryText()
+    count = text.characterCount
+    started = time.monotonic()
+    read = text.getText(0, count)
+    seconds = time.monotonic() - started
+    if len(read) != count:
+        raise Failed(f"reading the whole sheet gave {len(read)} characters of {count}")
+    return seconds
 
 
 # --- The clipboard -------------------------------------------------------------
@@ -719,13 +735,16 @@ def main():
     # How soon Orca answered after a command on a whole sheet, against the
     # median answer after every other case.
     baseline = statistics.median([seconds for c, seconds in answers if not c["answer"]] or [0])
+    sheet_read = sheet_read_seconds() if any(c["answer"] == SOON for c, _ in answers) else 0
     for case_, seconds in answers:
         if not case_["answer"]:
             continue
-        most = case_["answer"] + 5 * baseline
+        read = sheet_read if case_["answer"] == SOON else 0
+        most = case_["answer"] + 5 * baseline + read
         keys = " ".join(chord for chord, _ in case_["keys"])
         print(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet (at most "
-              f"{most:.2f} s: {case_['answer']:.0f} s and five times the median {baseline:.2f} s)")
+              f"{most:.2f} s: {case_['answer']:.0f} s, five times the median {baseline:.2f} s "
+              f"and {read:.2f} s, as long as reading the sheet took)")
         if seconds > most:
             failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
     late = key_errors()
