@@ -5,8 +5,8 @@ table of cases: the keys pressed, then Orca's words, one utterance a line
 Every case ends with a key that changes nothing, F12, and waits for its echo
 ("F12"): Orca speaks in order, so what it says between a case's keys and
 that echo is all it says for the case, and how soon the echo comes tells
-whether Orca answers at once: after Copy of a whole sheet within a second
-of its usual answer.
+whether Orca answers at once: after Copy of a whole sheet, and after
+Process has been told in a small box, within a second of its usual answer.
 
 A case that fails shows what went on meanwhile: the speech file's last
 lines, Orca's own debug log (WORK_DIR/orca-debug.log) since the case began,
@@ -37,12 +37,16 @@ SPEECH = sys.argv[1]
 WORK = sys.argv[2]
 PROCESSES = dict(arg.split("=", 1) for arg in sys.argv[3:])
 PROGRAM = int(PROCESSES["program"])
+# Whether the program may be given less memory than a command needs: not
+# under AddressSanitizer, which then ends it.
+MEMORY_CAN_RUN_OUT = os.environ.get("MEMORY_CAN_RUN_OUT", "yes") == "yes"
 BOUND = 30.0  # seconds; only a hang should run a wait out
 SHEET_BOUND = 300.0  # seconds, for a command on a whole sheet
 # The seconds beyond its usual answer Orca may take to answer a key after a
-# command on a whole sheet: after Copy; after Paste, Process and Ctrl+A, whose
-# events or questions bring it the whole sheet's text, tens of megabytes that
-# it reads at some tens of megabytes a second on a busy machine.
+# command: after Process in a small box; on a whole sheet, after Copy; after
+# Paste, Process and Ctrl+A, whose events or questions bring it the whole
+# sheet's text, tens of megabytes that it reads at some tens of megabytes a
+# second on a busy machine.
 AT_ONCE = 1.0
 SOON = 5.0
 SYNC = "F12"
@@ -52,7 +56,7 @@ SYNC_ECHO = "F12"
 ECHOES = {
     "shift": "left shift", "ctrl": "left control", "Tab": "tab", "space": "space",
     "Page_Down": "page down", "Page_Up": "page up", "KP_Enter": "return",
-    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a",
+    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a", "Return": "return",
 }
 
 
@@ -214,6 +218,19 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+def limit_memory(headroom):
+    """Limits the program's address space to what it has mapped now and
+    headroom more, as memory that runs out would; None lifts the limit."""
+    if headroom is None:
+        limit = "unlimited"
+    else:
+        with open(f"/proc/{PROGRAM}/status", encoding="utf-8") as status:
+            mapped = next(int(line.split()[1]) * 1024 for line in status
+                          if line.startswith("VmSize:"))
+        limit = str(mapped + headroom)
+    subprocess.run(["prlimit", f"--pid={PROGRAM}", f"--as={limit}:"], check=True)
+
+
 # --- The program's state, read through AT-SPI ---------------------------------
 
 def boxes():
@@ -272,6 +289,32 @@ def caret_at_end(box):
                       f"it is at {at} of {count}")
         return at == count
     probe.seen = f"Orca to end say all with the caret at the end of {BOX_NAMES[box]}"
+    return probe
+
+
+def focus_on(name):
+    """The program's state: the control of that name has the focus."""
+    def probe():
+        desktop = pyatspi.Registry.getDesktop(0)
+        app = next(a for a in desktop if a is not None and a.get_process_id() == PROGRAM)
+        focused = pyatspi.findDescendant(
+            app, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        probe.seen = (f"the focus on {name}; it is on "
+                      f"{focused.name if focused is not None else 'nothing'}")
+        return focused is not None and focused.name == name
+    probe.seen = f"the focus on {name}"
+    return probe
+
+
+def all_of(*probes):
+    """The program's state: every probe's at once."""
+    def probe():
+        for each in probes:
+            if not each():
+                probe.seen = each.seen
+                return False
+        return True
+    probe.seen = " and ".join(each.seen for each in probes)
     return probe
 
 
@@ -348,13 +391,23 @@ FIRST, LAST = sheet_row(0), sheet_row(SHEET_ROWS - 1)
 SOURCE, INSERT, RESULT = 0, 1, 2
 
 
-def case(keys, said, offer=None, until=None, answer=None, or_said=()):
+def said_after_process(rows):
+    """What Orca says once Process has filled the result box with that many
+    rows: the program's notice, which Orca speaks as it speaks any
+    notification, after its role; the speech file has the notice's
+    full-width comma as a comma."""
+    return f"notification 处理完成,{rows} 行."
+
+
+def case(keys, said, offer=None, until=None, answer=None, or_said=(), headroom=None):
     """keys: each a chord, or a chord and the word Orca says for it before
-    the next key. answer: for a command on a whole sheet, the seconds within
-    which Orca answers the next key, beyond five times its usual answer.
-    or_said: what else Orca may say, where it gives up on a question."""
+    the next key. answer: for a command, the seconds within which Orca
+    answers the next key, beyond five times its usual answer.
+    or_said: what else Orca may say, where it gives up on a question.
+    headroom: the bytes of address space the program may take beyond what it
+    holds, while the case runs."""
     return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
-                offer=offer, until=until, answer=answer, or_said=or_said,
+                offer=offer, until=until, answer=answer, or_said=or_said, headroom=headroom,
                 bound=SHEET_BOUND if answer else BOUND)
 
 
@@ -455,7 +508,9 @@ THREE_BOXES = [
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
     case(["Tab"], ["处理 push button."]),
-    case(["space"], [], until=holds(RESULT, result_length(SMALL, HEADING))),
+    case(["space"], [said_after_process(2 * len(ROWS))],
+         until=all_of(holds(RESULT, result_length(SMALL, HEADING)), focus_on("处理")),
+         answer=AT_ONCE),
     case(["Tab"], ["处理结果 text.", "Head 标题."]),
     case(["Down"], ["first line"]),
     case(["Down"], ["Head 标题"]),
@@ -505,13 +560,29 @@ WHOLE_SHEET = [
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
     case(["Tab"], ["处理 push button."]),
-    case(["space"], [], until=holds(RESULT, result_length(SHEET, HEADING)), answer=SOON),
+    case(["space"], [said_after_process(2 * SHEET_ROWS)],
+         until=all_of(holds(RESULT, result_length(SHEET, HEADING)), focus_on("处理")),
+         answer=SOON),
     case(["Tab"], ["处理结果 text.", "Head 标题."]),
     case(["ctrl+End"], ["blank"]),
     case(["Up"], [LAST]),
     case(["Up"], ["Head 标题"]),
     case(["Tab"], ["复制 push button."]),
     case(["space"], [], until=all_selected(RESULT), answer=AT_ONCE),
+]
+
+
+# Process of the whole sheet when memory runs out: the program may take no
+# more than 32 MB beyond what it holds. Orca reads the error box as it opens;
+# once it closes, the focus is back on Process, which Orca says, after the
+# window's name or without it.
+FAILED_COMMAND = [
+    case(["shift+Tab"], ["处理结果 text.", "Head 标题 selected."]),
+    case(["shift+Tab"], ["处理 push button."]),
+    case(["space"], ["alert Quelvaro.", "内存不足,“处理”未能完成。", "请减少文本后再试。",
+                     "确定 push button."], headroom=32 << 20),
+    case([("Return", "处理 push button.")], ["Quelvaro frame.", "处理 push button."],
+         or_said=(["处理 push button."],)),
 ]
 
 
@@ -565,6 +636,8 @@ def run(case_, answers, mark=None):
         return words == said
 
     held = []
+    if case_["headroom"] is not None:
+        limit_memory(case_["headroom"])
     try:
         press(case_["keys"], heard, held)
         if case_["until"]:
@@ -574,6 +647,8 @@ def run(case_, answers, mark=None):
                      case_["bound"])
     finally:
         release(held)
+        if case_["headroom"] is not None:
+            limit_memory(None)
     # F12, and how soon Orca echoes it.
     sync = speech_mark()
     pressed = time.monotonic()
@@ -586,7 +661,8 @@ def run(case_, answers, mark=None):
     return words
 
 
-TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("whole sheet", WHOLE_SHEET))
+TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("whole sheet", WHOLE_SHEET),
+          *([("failed command", FAILED_COMMAND)] if MEMORY_CAN_RUN_OUT else []))
 
 
 def run_tables(answers, failures):
@@ -603,6 +679,7 @@ def run_tables(answers, failures):
         for number, case_ in enumerate(cases, 1):
             keys = " ".join(chord for chord, _ in case_["keys"])
             what = f"{table} {number} {keys or '(start)'}"
+            case_["name"] = what
             began = clock()
             try:
                 start, mark = mark, None
@@ -621,18 +698,17 @@ def main():
     failures = []
     listen()
     run_tables(answers, failures)
-    # How soon Orca answered after a command on a whole sheet, against the
-    # median answer after every other case.
+    # How soon Orca answered after a command, against the median answer
+    # after every other case.
     baseline = statistics.median([seconds for c, seconds in answers if not c["answer"]] or [0])
     for case_, seconds in answers:
         if not case_["answer"]:
             continue
         most = case_["answer"] + 5 * baseline
-        keys = " ".join(chord for chord, _ in case_["keys"])
-        print(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet (at most "
+        print(f"Orca answered {seconds:.2f} s after {case_['name']} (at most "
               f"{most:.2f} s: {case_['answer']:.0f} s and five times the median {baseline:.2f} s)")
         if seconds > most:
-            failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
+            failures.append(f"Orca answered {seconds:.2f} s after {case_['name']}")
     late = key_errors()
     if late:
         print(f"The program gave {len(late)} key presses and releases to its window as well, as "
