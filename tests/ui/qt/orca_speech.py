@@ -523,6 +523,23 @@ THREE_BOXES = [
     case(["space"], [], until=all_selected(RESULT)),
 ]
 
+# Process of the whole sheet when memory runs out: under a heading of some
+# 6 KB the result would take 6 GB, and the program may take no more than
+# 512 MB beyond what it holds. Orca reads the error box as it opens; once it
+# closes, the focus is back on Process, which Orca says, after the window's
+# name or without it. The result box keeps its result.
+LONG_HEADING = "长标题" * 700
+FAILED_PROCESS = [
+    case(["shift+Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
+    case(["space"], [], offer=(LONG_HEADING, "long heading"),
+         until=holds(INSERT, len(LONG_HEADING))),
+    case(["Tab"], ["处理 push button."]),
+    case(["space"], ["alert Quelvaro.", "内存不足,“处理”未能完成。", "请减少文本后再试。",
+                     "确定 push button."], headroom=512 << 20),
+    case([("Return", "处理 push button.")], ["Quelvaro frame.", "处理 push button."],
+         or_said=(["处理 push button."],)),
+] if MEMORY_CAN_RUN_OUT else []
+
 # The same on a whole sheet, in the source box and in the result box.
 WHOLE_SHEET = [
     case(["Tab"], ["要处理的文本 text.", "first line."]),
@@ -563,26 +580,13 @@ WHOLE_SHEET = [
     case(["space"], [said_after_process(2 * SHEET_ROWS)],
          until=all_of(holds(RESULT, result_length(SHEET, HEADING)), focus_on("处理")),
          answer=SOON),
+    *FAILED_PROCESS,
     case(["Tab"], ["处理结果 text.", "Head 标题."]),
     case(["ctrl+End"], ["blank"]),
     case(["Up"], [LAST]),
     case(["Up"], ["Head 标题"]),
     case(["Tab"], ["复制 push button."]),
     case(["space"], [], until=all_selected(RESULT), answer=AT_ONCE),
-]
-
-
-# Process of the whole sheet when memory runs out: the program may take no
-# more than 32 MB beyond what it holds. Orca reads the error box as it opens;
-# once it closes, the focus is back on Process, which Orca says, after the
-# window's name or without it.
-FAILED_COMMAND = [
-    case(["shift+Tab"], ["处理结果 text.", "Head 标题 selected."]),
-    case(["shift+Tab"], ["处理 push button."]),
-    case(["space"], ["alert Quelvaro.", "内存不足,“处理”未能完成。", "请减少文本后再试。",
-                     "确定 push button."], headroom=32 << 20),
-    case([("Return", "处理 push button.")], ["Quelvaro frame.", "处理 push button."],
-         or_said=(["处理 push button."],)),
 ]
 
 
@@ -661,8 +665,7 @@ def run(case_, answers, mark=None):
     return words
 
 
-TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("whole sheet", WHOLE_SHEET),
-          *([("failed command", FAILED_COMMAND)] if MEMORY_CAN_RUN_OUT else []))
+TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("whole sheet", WHOLE_SHEET))
 
 
 def run_tables(answers, failures):
