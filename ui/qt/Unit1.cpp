@@ -22,6 +22,7 @@
 #include "Interleave.h"
 #include "Lines.h"
 #include "Memo.h"
+#include "ReaderNotice.h"
 #include "WindowAccessible.h"
 #include "ui_TForm1.h"
 
@@ -196,4 +197,8 @@ void TForm1::Button3Click(QObject* /*Sender*/) {
   stream.Finish(made);
   Memo3->AppendUtf8(made);
   Memo3->ShowStart();
+  TellReader(*this, [this] {
+    return QStringLiteral("处理完成，%1 行")
+        .arg(quelvaro::CountLines<char>(Memo3->HeldUtf8()).lines);
+  });
 }

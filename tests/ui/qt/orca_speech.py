@@ -5,8 +5,8 @@ table of cases: the keys pressed, then Orca's words, one utterance a line
 Every case ends with a key that changes nothing, F12, and waits for its echo
 ("F12"): Orca speaks in order, so what it says between a case's keys and
 that echo is all it says for the case, and how soon the echo comes tells
-whether Orca answers at once: after Copy of a whole sheet within a second
-of its usual answer.
+whether Orca answers at once: after Copy of a whole sheet, and after
+Process has been told in a small box, within a second of its usual answer.
 
 A case that fails shows what went on meanwhile: the speech file's last
 lines, Orca's own debug log (WORK_DIR/orca-debug.log) since the case began,
@@ -37,13 +37,17 @@ SPEECH = sys.argv[1]
 WORK = sys.argv[2]
 PROCESSES = dict(arg.split("=", 1) for arg in sys.argv[3:])
 PROGRAM = int(PROCESSES["program"])
+# Whether the program may be given less memory than a command needs: not
+# under AddressSanitizer, which then ends it.
+MEMORY_CAN_RUN_OUT = os.environ.get("MEMORY_CAN_RUN_OUT", "yes") == "yes"
 BOUND = 30.0  # seconds; only a hang should run a wait out
 SHEET_BOUND = 300.0  # seconds, for a command on a whole sheet
 # The seconds beyond its usual answer Orca may take to answer a key after a
-# command on a whole sheet: after Copy; after Paste, Process and Ctrl+A, whose
-# events or questions bring it the whole sheet's text, tens of megabytes, a
-# little more, and the time this process takes to read the whole sheet over
-# the bus in the same run: on a busy machine that reading alone takes seconds.
+# command: after Process in a small box; on a whole sheet, after Copy; after
+# Paste, Process and Ctrl+A, whose events or questions bring it the whole
+# sheet's text, tens of megabytes, a little more, and the time this process
+# takes to read the whole sheet over the bus in the same run: on a busy
+# machine that reading alone takes seconds.
 AT_ONCE = 1.0
 SOON = 5.0
 SYNC = "F12"
@@ -53,7 +57,7 @@ SYNC_ECHO = "F12"
 ECHOES = {
     "shift": "left shift", "ctrl": "left control", "Tab": "tab", "space": "space",
     "Page_Down": "page down", "Page_Up": "page up", "KP_Enter": "return",
-    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a", "q": "q",
+    "KP_Add": "plus", "KP_Subtract": "dash", "a": "a", "q": "q", "Return": "return",
 }
 
 
@@ -215,6 +219,19 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+def limit_memory(headroom):
+    """Limits the program's address space to what it has mapped now and
+    headroom more, as memory that runs out would; None lifts the limit."""
+    if headroom is None:
+        limit = "unlimited"
+    else:
+        with open(f"/proc/{PROGRAM}/status", encoding="utf-8") as status:
+            mapped = next(int(line.split()[1]) * 1024 for line in status
+                          if line.startswith("VmSize:"))
+        limit = str(mapped + headroom)
+    subprocess.run(["prlimit", f"--pid={PROGRAM}", f"--as={limit}:"], check=True)
+
+
 # --- The program's state, read through AT-SPI ---------------------------------
 
 def boxes():
@@ -311,6 +328,32 @@ def sheet_read_seconds():
     return seconds
 
 
+def focus_on(name):
+    """The program's state: the control of that name has the focus."""
+    def probe():
+        desktop = pyatspi.Registry.getDesktop(0)
+        app = next(a for a in desktop if a is not None and a.get_process_id() == PROGRAM)
+        focused = pyatspi.findDescendant(
+            app, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        probe.seen = (f"the focus on {name}; it is on "
+                      f"{focused.name if focused is not None else 'nothing'}")
+        return focused is not None and focused.name == name
+    probe.seen = f"the focus on {name}"
+    return probe
+
+
+def all_of(*probes):
+    """The program's state: every probe's at once."""
+    def probe():
+        for each in probes:
+            if not each():
+                probe.seen = each.seen
+                return False
+        return True
+    probe.seen = " and ".join(each.seen for each in probes)
+    return probe
+
+
 # --- The clipboard -------------------------------------------------------------
 
 clipboard_owner = None
@@ -384,14 +427,24 @@ FIRST, LAST = sheet_row(0), sheet_row(SHEET_ROWS - 1)
 SOURCE, INSERT, RESULT = 0, 1, 2
 
 
-def case(keys, said, offer=None, until=None, answer=None, or_said=()):
+def said_after_process(rows):
+    """What Orca says once Process has filled the result box with that many
+    rows: the program's notice, which Orca speaks as it speaks any
+    notification, after its role; the speech file has the notice's
+    full-width comma as a comma."""
+    return f"notification 处理完成,{rows} 行."
+
+
+def case(keys, said, offer=None, until=None, answer=None, or_said=(), headroom=None):
     """keys: each a chord, or a chord and the word Orca says for it before
     the next key. said: the words, or a function that makes them as the
-    case comes to run. answer: for a command on a whole sheet, the seconds within
-    which Orca answers the next key, beyond five times its usual answer.
-    or_said: what else Orca may say, where it gives up on a question."""
+    case comes to run. answer: for a command, the seconds within which Orca
+    answers the next key, beyond five times its usual answer.
+    or_said: what else Orca may say, where it gives up on a question.
+    headroom: the bytes of address space the program may take beyond what it
+    holds, while the case runs."""
     return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
-                offer=offer, until=until, answer=answer, or_said=or_said,
+                offer=offer, until=until, answer=answer, or_said=or_said, headroom=headroom,
                 bound=SHEET_BOUND if answer else BOUND)
 
 
@@ -540,7 +593,9 @@ THREE_BOXES = [
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
     case(["Tab"], ["处理 push button."]),
-    case(["space"], [], until=holds(RESULT, result_length(SMALL, HEADING))),
+    case(["space"], [said_after_process(2 * len(ROWS))],
+         until=all_of(holds(RESULT, result_length(SMALL, HEADING)), focus_on("处理")),
+         answer=AT_ONCE),
     case(["Tab"], ["处理结果 text.", "Head 标题."]),
     case(["Down"], ["first line"]),
     case(["Down"], ["Head 标题"]),
@@ -572,6 +627,23 @@ THREE_BOXES = [
                   ["escape", "处理结果 text.", "Head 标题 selected.", "Quelvaro"])),
     case(["Tab"], ["复制 push button."]),
 ]
+
+# Process of the whole sheet when memory runs out: under a heading of some
+# 6 KB the result would take 6 GB, and the program may take no more than
+# 512 MB beyond what it holds. Orca reads the error box as it opens; once it
+# closes, the focus is back on Process, which Orca says, after the window's
+# name or without it. The result box keeps its result.
+LONG_HEADING = "长标题" * 700
+FAILED_PROCESS = [
+    case(["shift+Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
+    case(["space"], [], offer=(LONG_HEADING, "long heading"),
+         until=holds(INSERT, len(LONG_HEADING))),
+    case(["Tab"], ["处理 push button."]),
+    case(["space"], ["alert Quelvaro.", "内存不足,“处理”未能完成。", "请减少文本后再试。",
+                     "确定 push button."], headroom=512 << 20),
+    case([("Return", "处理 push button.")], ["Quelvaro frame.", "处理 push button."],
+         or_said=(["处理 push button."],)),
+] if MEMORY_CAN_RUN_OUT else []
 
 # The same on a whole sheet, in the source box and in the result box.
 WHOLE_SHEET = [
@@ -614,7 +686,10 @@ WHOLE_SHEET = [
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到插入的内容."]),
     case(["Tab"], ["处理 push button."]),
-    case(["space"], [], until=holds(RESULT, result_length(SHEET, HEADING)), answer=SOON),
+    case(["space"], [said_after_process(2 * SHEET_ROWS)],
+         until=all_of(holds(RESULT, result_length(SHEET, HEADING)), focus_on("处理")),
+         answer=SOON),
+    *FAILED_PROCESS,
     case(["Tab"], ["处理结果 text.", "Head 标题."]),
     case(["ctrl+End"], ["blank"]),
     case(["Up"], [LAST]),
@@ -674,6 +749,8 @@ def run(case_, answers, mark=None):
         return words == said
 
     held = []
+    if case_["headroom"] is not None:
+        limit_memory(case_["headroom"])
     try:
         press(case_["keys"], heard, held)
         if case_["until"]:
@@ -683,6 +760,8 @@ def run(case_, answers, mark=None):
                      case_["bound"])
     finally:
         release(held)
+        if case_["headroom"] is not None:
+            limit_memory(None)
     # F12, and how soon Orca echoes it.
     sync = speech_mark()
     pressed = time.monotonic()
@@ -714,6 +793,7 @@ def run_tables(answers, failures):
                 case_ = dict(case_, said=case_["said"]())
             keys = " ".join(chord for chord, _ in case_["keys"])
             what = f"{table} {number} {keys or '(start)'}"
+            case_["name"] = what
             began = clock()
             try:
                 start, mark = mark, None
@@ -732,8 +812,8 @@ def main():
     failures = []
     listen()
     run_tables(answers, failures)
-    # How soon Orca answered after a command on a whole sheet, against the
-    # median answer after every other case.
+    # How soon Orca answered after a command, against the median answer
+    # after every other case.
     baseline = statistics.median([seconds for c, seconds in answers if not c["answer"]] or [0])
     sheet_read = sheet_read_seconds() if any(c["answer"] == SOON for c, _ in answers) else 0
     for case_, seconds in answers:
@@ -741,12 +821,11 @@ def main():
             continue
         read = sheet_read if case_["answer"] == SOON else 0
         most = case_["answer"] + 5 * baseline + read
-        keys = " ".join(chord for chord, _ in case_["keys"])
-        print(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet (at most "
+        print(f"Orca answered {seconds:.2f} s after {case_['name']} (at most "
               f"{most:.2f} s: {case_['answer']:.0f} s, five times the median {baseline:.2f} s "
               f"and {read:.2f} s, as long as reading the sheet took)")
         if seconds > most:
-            failures.append(f"Orca answered {seconds:.2f} s after {keys} on a whole sheet")
+            failures.append(f"Orca answered {seconds:.2f} s after {case_['name']}")
     late = key_errors()
     if late:
         print(f"The program gave {len(late)} key presses and releases to its window as well, as "

@@ -270,8 +270,35 @@ except NotImplementedError:
     failures.append("the insert box has no editable text interface")
 pyatspi.Registry.deregisterEventListener(heard, *LISTENED)
 
+
+# --- 4. What Process tells a reader --------------------------------------------
+# A notification that starts showing, in the window's words, which no control
+# of the window holds: the window's controls are as many as before.
+def process_and_hear_notice():
+    shown = []
+
+    def heard_shown(event):
+        if event.detail1 == 1:
+            shown.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(heard_shown, "object:state-changed:showing")
+    try:
+        process.queryAction().doAction(0)
+        # Three source rows, each under the heading.
+        wait_for("a notification after Process",
+                 lambda: (pyatspi.ROLE_NOTIFICATION, "处理完成，6 行") in shown)
+    except SystemExit as timeout:
+        failures.append(str(timeout).removeprefix("FAIL: ") + f"; heard {shown!r}")
+    finally:
+        pyatspi.Registry.deregisterEventListener(heard_shown, "object:state-changed:showing")
+    check("controls after Process", frame.childCount, len(controls))
+
+
+process_and_hear_notice()
+
 for failure in failures:
     print("FAIL:", failure)
 if failures:
     sys.exit(1)
-print("PASS: names, relations, the text in characters, editing and caret events")
+print("PASS: names, relations, the text in characters, editing and caret events, "
+      "the notice after Process")

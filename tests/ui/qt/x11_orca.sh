@@ -4,10 +4,13 @@
 # speech-dispatcher with no sound card, whose one output module writes every
 # utterance to a file. orca_speech.py drives the program with keys and
 # compares what Orca said with its table of cases.
-# Usage: x11_orca.sh QUELVARO
+# Usage: x11_orca.sh QUELVARO [MEMORY_CAN_RUN_OUT]
+# MEMORY_CAN_RUN_OUT, yes unless no, tells whether the program may be given
+# less memory than a command needs, to see Orca read the error box.
 set -euo pipefail
 
 program=$1
+memory_can_run_out=${2:-yes}
 here=$(dirname "$0")
 work=$(mktemp -d)
 # shellcheck source=tests/ui/x11_session.sh
@@ -110,7 +113,7 @@ QT_MESSAGE_PATTERN='%{time hh:mm:ss.zzz} %{type}: %{message}' "$program" >"$work
 program_pid=$!
 
 # Debian's own Python, which has pyatspi.
-/usr/bin/python3 "$here/orca_speech.py" "$speech" "$work" \
+MEMORY_CAN_RUN_OUT=$memory_can_run_out /usr/bin/python3 "$here/orca_speech.py" "$speech" "$work" \
   "Xvfb=$xvfb_pid" "window manager=$wm_pid" "speech-dispatcher=$speech_pid" \
   "Orca=$orca_pid" "program=$program_pid" 2>&1 | tee "$work/cases.log"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || fail "what Orca said"
