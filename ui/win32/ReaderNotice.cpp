@@ -7,14 +7,14 @@
 namespace {
 
 // EVENT_OBJECT_LIVEREGIONCHANGED, which the headers declare only for
-// programs that need Windows 8; Windows 7 hands it to its listeners as any
-// other event.
+// programs that need Windows 8; Windows 7 knows no live regions, and there the
+// event goes unheeded.
 constexpr DWORD kLiveRegionChanged = 0x8019;
 
 }  // namespace
 
 void TReaderNotice::Create(HWND parent, HINSTANCE instance) {
-  // Shown, as readers skip a hidden window, but of no size, so nothing is
+  // Shown, as readers may skip a hidden window, but of no size, so nothing is
   // drawn. Created after every control of the design, it names none of them.
   handle_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
                             0, 0, parent, nullptr, instance, nullptr);

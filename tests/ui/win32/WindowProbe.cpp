@@ -416,17 +416,17 @@ int HearNotice() {
     return 1;
   }
   const HANDLE inputEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread reader([inputEnded] {
+  // Left to read on once a notice is heard: the probe ends without waiting
+  // for the end of its input.
+  std::thread([inputEnded] {
     while (std::getchar() != EOF) {
     }
     SetEvent(inputEnded);
-  });
+  }).detach();
   std::puts("listening");
   std::fflush(stdout);
   WaitToHear(inputEnded);
   UnhookWinEvent(hook);
-  reader.join();
-  CloseHandle(inputEnded);
   if (heard.window == nullptr) {
     std::fputs("window_probe: no live region changed\n", stderr);
     CoUninitialize();

@@ -365,6 +365,9 @@ expect_box() {  # N, expected file, what
 # the program, from before the command until it has heard it.
 listen_for_notice() {
   mkfifo "$work/listen"
+  # Emptied here, before the probe starts: the last probe's lines must not
+  # pass for this one's.
+  : >"$work/heard"
   "$loader" "$probe" notice <"$work/listen" >"$work/heard" 2>>"$work/probe.log" &
   listen_pid=$!
   exec 9>"$work/listen"
@@ -706,7 +709,8 @@ press() {  # button number, what, [watch: the cursor is watched meanwhile]
   [[ $1 != 3 ]] || listen_for_notice
   if [[ -n ${3:-} ]]; then
     mkfifo "$work/watch"
-    "$loader" "$probe" cursor <"$work/watch" >"$work/watched" 2>>"$work/probe.log" &
+    # Without the notice's input, whose end it would otherwise keep back.
+    "$loader" "$probe" cursor <"$work/watch" >"$work/watched" 2>>"$work/probe.log" 9>&- &
     watch_pid=$!
     exec 8>"$work/watch"
     retry 6000 line_written "$work/watched" || fail "$2: cannot watch the cursor"
