@@ -727,7 +727,7 @@ press() {  # button number, what, [watch: the cursor is watched meanwhile]
   rm "$work/watch"
   tr -d '\r' <"$work/watched" >"$work/seen"
   grep -qx busy "$work/seen" || fail "$2: no wait cursor while it ran"
-  grep -qx idle "$work/seen" || fail "$2: the wait cursor stayed"
+  grep -qx idle "$work/seen" || fail "$2: the wait cursor stayed (the probe saw: $(tr "\n" " " <"$work/seen"))"
 }
 press 1 Paste watch
 press 3 Process watch
