@@ -11,5 +11,10 @@
 // annotations leaves the control as it is. Needs COM on the calling thread.
 void DescribeForScreenReaders(HWND control, const std::wstring& description);
 
+// Marks the control as a polite live region: when it says that it changed, a
+// reader speaks its text once done with what it is saying. A system that keeps
+// no annotations leaves the control as it is. Needs COM on the calling thread.
+void MarkAsLiveRegion(HWND control);
+
 // Takes the control's annotations back, before its window goes.
 void ForgetScreenReaderNotes(HWND control);

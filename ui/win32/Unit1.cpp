@@ -101,6 +101,7 @@ TForm1::TForm1(HINSTANCE instance) : design_(LoadDesign(instance, L"TFORM1")) {
                             bounds.height, nullptr, nullptr, instance, this);
   if (handle_ == nullptr) throw std::runtime_error("cannot create the main window");
   CreateControls(instance);
+  notice_.Create(handle_, instance);
   const UINT dpi = WindowDpi(handle_);
   const int left = Scaled(bounds.left, dpi);
   const int top = Scaled(bounds.top, dpi);
@@ -227,6 +228,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       for (const TControl& control : controls_)
         if (!control.design->description.empty()) ForgetScreenReaderNotes(control.handle);
+      notice_.Forget();
       PostQuitMessage(0);
       return 0;
   }
@@ -307,5 +309,7 @@ void TForm1::Button4Click(HWND /*Sender*/) {
 void TForm1::Button3Click(HWND /*Sender*/) {
   const std::u16string source = Memo1.Text();
   const std::u16string insert = Memo2.Text();
-  Memo3.ReplaceText(quelvaro::InterleaveTitle<char16_t>(source, insert));
+  const std::u16string result = quelvaro::InterleaveTitle<char16_t>(source, insert);
+  Memo3.ReplaceText(result);
+  notice_.Tell(ProcessedNotice(quelvaro::CountLines<char16_t>(result).lines));
 }

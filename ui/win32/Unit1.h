@@ -9,6 +9,7 @@
 
 #include "Design.h"
 #include "Memo.h"
+#include "ReaderNotice.h"
 
 class TForm1 {
  public:
@@ -31,7 +32,8 @@ class TForm1 {
   void Button2Click(HWND Sender);
   // Copy: the whole result to the clipboard, left selected.
   void Button4Click(HWND Sender);
-  // Process: the heading, then a source row, for every source row.
+  // Process: the heading, then a source row, for every source row; then a
+  // screen reader hears how many rows the result has.
   void Button3Click(HWND Sender);
 
   explicit TForm1(HINSTANCE instance);
@@ -68,6 +70,7 @@ class TForm1 {
   HFONT font_ = nullptr;
   HWND focus_ = nullptr;  // the control that had the focus when the window was left
   std::vector<TControl> controls_;
+  TReaderNotice notice_;  // what a screen reader hears when a command is done
 };
 
 // The program's one main window.

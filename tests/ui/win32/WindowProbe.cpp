@@ -26,7 +26,15 @@
 //                          idle one, prints "watching" and watches the cursor
 //                          until its standard input ends; then prints "busy"
 //                          if another cursor came meanwhile, and "idle" if
-//                          the idle one is back.
+//                          the idle one is back;
+//   window_probe notice    listens, as a screen reader does, for the
+//                          program's live regions to change, prints
+//                          "listening" and waits for one to change; then
+//                          prints what a reader reads of it through the
+//                          system's accessibility layer, its name, its size
+//                          on screen and its LiveSetting, a line each:
+//                          "name N", "size WxH", "live setting V"; waits at
+//                          most 20 s more once its standard input ends.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -36,9 +44,11 @@
 #include <oleacc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -58,6 +68,12 @@ std::string Utf8(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
                       nullptr, nullptr);
   return utf8;
+}
+
+std::wstring Hex(HRESULT result) {
+  wchar_t hex[16] = {};
+  std::swprintf(hex, 16, L"0x%08lx", static_cast<unsigned long>(result));
+  return hex;
 }
 
 int WriteUtf8(const std::wstring& text) {
@@ -298,17 +314,141 @@ int PrintAccessible() {
   return WriteUtf8(lines);
 }
 
+// The live region that changed first, as a screen reader that listens
+// outside the program is told of it.
+struct THeard {
+  HWND window = nullptr;
+  LONG object = 0;
+  LONG child = 0;
+};
+THeard heard;
+
+void CALLBACK OnLiveRegionChanged(HWINEVENTHOOK /*hook*/, DWORD /*event*/, HWND window, LONG object,
+                                  LONG child, DWORD /*thread*/, DWORD /*time*/) {
+  if (heard.window == nullptr) heard = {window, object, child};
+}
+
+// Waits, handling the messages that bring the hook's events, until one came,
+// or until 20 s after `inputEnded` was set.
+void WaitToHear(HANDLE inputEnded) {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> deadline;
+  while (heard.window == nullptr) {
+    DWORD wait = INFINITE;
+    if (deadline) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+      if (left.count() <= 0) return;
+      wait = static_cast<DWORD>(left.count());
+    }
+    const DWORD woke =
+        MsgWaitForMultipleObjects(deadline ? 0 : 1, &inputEnded, FALSE, wait, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0 && !deadline) deadline = Clock::now() + std::chrono::seconds(20);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+}
+
+// UI Automation's view of a control's LiveSetting: 0 off, 1 polite, 2
+// assertive. Its functions are looked up, as the headers here lack them.
+std::wstring LiveSettingOf(HWND control) {
+  using TNodeFromHandle = HRESULT(WINAPI*)(HWND, void**);
+  using TGetPropertyValue = HRESULT(WINAPI*)(void*, int, VARIANT*);
+  using TNodeRelease = BOOL(WINAPI*)(void*);
+  const HMODULE core = LoadLibraryW(L"uiautomationcore.dll");
+  if (core == nullptr) return L"unknown: no uiautomationcore.dll";
+  const auto function = [core](const char* name) {
+    return reinterpret_cast<void (*)()>(GetProcAddress(core, name));
+  };
+  const auto nodeFromHandle = reinterpret_cast<TNodeFromHandle>(function("UiaNodeFromHandle"));
+  const auto getPropertyValue =
+      reinterpret_cast<TGetPropertyValue>(function("UiaGetPropertyValue"));
+  const auto nodeRelease = reinterpret_cast<TNodeRelease>(function("UiaNodeRelease"));
+  if (nodeFromHandle == nullptr || getPropertyValue == nullptr || nodeRelease == nullptr)
+    return L"unknown: no UI Automation client";
+  void* node = nullptr;
+  HRESULT result = nodeFromHandle(control, &node);
+  if (FAILED(result) || node == nullptr) return L"unknown: no node, " + Hex(result);
+  constexpr int kLiveSettingProperty = 30135;
+  VARIANT value{};
+  result = getPropertyValue(node, kLiveSettingProperty, &value);
+  nodeRelease(node);
+  if (FAILED(result)) return L"unknown: " + Hex(result);
+  if (value.vt != VT_I4) return L"unknown: of type " + std::to_wstring(value.vt);
+  return std::to_wstring(value.lVal);
+}
+
+// What a reader reads of the live region heard: its name, and where it
+// shows on screen.
+std::wstring ReadHeard() {
+  IAccessible* object = nullptr;
+  VARIANT child{};
+  if (AccessibleObjectFromEvent(heard.window, static_cast<DWORD>(heard.object),
+                                static_cast<DWORD>(heard.child), &object, &child) != S_OK ||
+      object == nullptr)
+    return L"name -\nsize -\n";
+  BSTR name = nullptr;
+  std::wstring text = L"-";
+  if (object->get_accName(child, &name) == S_OK && name != nullptr) {
+    text.assign(name, SysStringLen(name));
+    SysFreeString(name);
+  }
+  LONG left = 0, top = 0, width = -1, height = -1;
+  object->accLocation(&left, &top, &width, &height, child);
+  object->Release();
+  return L"name " + text + L"\nsize " + std::to_wstring(width) + L"x" + std::to_wstring(height) +
+         L"\n";
+}
+
+int HearNotice() {
+  const HWND window = MainWindow();
+  DWORD process = 0;
+  if (window == nullptr || GetWindowThreadProcessId(window, &process) == 0) {
+    std::fputs("window_probe: no window\n", stderr);
+    return 1;
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                      OnLiveRegionChanged, process, 0, WINEVENT_OUTOFCONTEXT);
+  if (hook == nullptr) {
+    std::fputs("window_probe: cannot listen for live regions\n", stderr);
+    return 1;
+  }
+  const HANDLE inputEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Left to read on once a notice is heard: the probe ends without waiting
+  // for the end of its input.
+  std::thread([inputEnded] {
+    while (std::getchar() != EOF) {
+    }
+    SetEvent(inputEnded);
+  }).detach();
+  std::puts("listening");
+  std::fflush(stdout);
+  WaitToHear(inputEnded);
+  UnhookWinEvent(hook);
+  if (heard.window == nullptr) {
+    std::fputs("window_probe: no live region changed\n", stderr);
+    CoUninitialize();
+    return 1;
+  }
+  const std::wstring read = ReadHeard() + L"live setting " + LiveSettingOf(heard.window) + L"\n";
+  CoUninitialize();
+  return WriteUtf8(read);
+}
+
 int wmain(int argc, wchar_t* argv[]) {
   if (argc == 2 && std::wcscmp(argv[1], L"accessible") == 0) return PrintAccessible();
   if (argc == 2 && std::wcscmp(argv[1], L"hold") == 0) return HoldClipboard();
   if (argc == 2 && std::wcscmp(argv[1], L"cursor") == 0) return WatchCursor();
   if (argc == 2 && std::wcscmp(argv[1], L"focus") == 0) return PrintFocus();
+  if (argc == 2 && std::wcscmp(argv[1], L"notice") == 0) return HearNotice();
   if (argc == 2 && std::wcscmp(argv[1], L"clipboard") == 0) return PrintClipboard();
   if (argc == 3 && std::wcscmp(argv[1], L"ansi") == 0) return OfferAnsiText(argv[2]);
   if (argc != 3 || (std::wcscmp(argv[1], L"text") != 0 && std::wcscmp(argv[1], L"paste") != 0)) {
     std::fputs(
         "usage: window_probe text N | paste N | clipboard | hold | ansi FILE | cursor | "
-        "focus | accessible\n",
+        "focus | accessible | notice\n",
         stderr);
     return 2;
   }

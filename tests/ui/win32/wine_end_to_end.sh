@@ -4,10 +4,10 @@
 # hands on as the Windows clipboard; the buttons are clicked with xdotool; the
 # result is read back from the X clipboard; keys go in through xdotool; the
 # boxes are read and another program's WM_PASTE sent with window_probe. Also
-# the launch show state, every way to paste, undo, the keys, a command that
-# runs out of memory, a paste of 100,000 rows with the wait cursor, a monitor
-# of another density within the work area, and the exit code after the window
-# closes. Prints how long Paste, Process and Copy of the 100,000 rows took.
+# the launch show state, every way to paste, undo, the keys, what a screen
+# reader hears once Process is done, a command that runs out of memory, a
+# paste of 100,000 rows with the wait cursor, a monitor of another density
+# within the work area, and the exit code after the window closes. Prints how long Paste, Process and Copy of the 100,000 rows took.
 #
 # Usage: wine_end_to_end.sh QUELVARO_EXE PRESS_BUTTON_EXE WINDOW_PROBE_EXE
 # Uses WINEPREFIX when it names an initialised prefix, and makes one otherwise;
@@ -25,6 +25,7 @@ watchdog_pid=
 program_pid=
 clip_pid=
 hold_pid=
+listen_pid=
 
 # shellcheck source=tests/ui/win32/wine_lib.sh
 source "$here/wine_lib.sh"
@@ -35,7 +36,7 @@ source "$here/wine_lib.sh"
 cleanup() {
   set +e
   [[ -z "$watchdog_pid" ]] || pkill -P "$watchdog_pid" sleep
-  end_processes "$watchdog_pid" "$hold_pid" "$clip_pid" "$program_pid"
+  end_processes "$watchdog_pid" "$hold_pid" "$listen_pid" "$clip_pid" "$program_pid"
   stop_wine
   end_processes "$xvfb_pid"
   rm -rf "$work"
@@ -255,7 +256,8 @@ window_property_has _NET_WM_STATE MAXIMIZED && fail "opened maximised unasked"
 # Wine's layer reads labels and buttons as plain "client" objects, where
 # Windows' own reads static text and push buttons. The Paste buttons' own
 # description of the box each fills is an annotation, which Wine's layer does
-# not keep: there they read without one.
+# not keep: there they read without one. Last comes the notice for screen
+# readers, with nothing to say yet.
 # role | name | description
 accessible_cases=(
   "client|Quelvaro|-"
@@ -269,6 +271,7 @@ accessible_cases=(
   "client|处理结果|-"
   "text|处理结果|-"
   "client|复制|-"
+  "client|-|-"
 )
 timeout 60 "$loader" "$probe" accessible </dev/null 2>>"$work/probe.log" | tr -d '\r' \
   >"$work/accessible" || fail "cannot read the window through the accessibility layer"
@@ -356,6 +359,44 @@ expect_box() {  # N, expected file, what
   }
 }
 
+# Once Process is done, a screen reader hears how many rows the result has,
+# from a live region that shows nothing on screen, and the focus stays on the
+# Process button. window_probe listens for it as a reader does, from outside
+# the program, from before the command until it has heard it.
+listen_for_notice() {
+  mkfifo "$work/listen"
+  # Emptied here, before the probe starts: the last probe's lines must not
+  # pass for this one's.
+  : >"$work/heard"
+  "$loader" "$probe" notice <"$work/listen" >"$work/heard" 2>>"$work/probe.log" &
+  listen_pid=$!
+  exec 9>"$work/listen"
+  retry 6000 line_written "$work/heard" || fail "cannot listen for the notice"
+}
+# Once the command is done: the probe has heard the notice, or gives up 20 s
+# after its input ends. A reader hears 处理完成，N 行, N the rows of the
+# expected result, from something of no size. Wine keeps no annotations and
+# its UI Automation reads no control, so a reader there cannot tell that the
+# notice is a polite live region: the probe says so, where Windows gives 1.
+expect_notice() {  # expected result file, what
+  exec 9>&-
+  wait "$listen_pid" || fail "$2: a screen reader hears nothing: $(tail -n 1 "$work/probe.log")"
+  listen_pid=
+  rm "$work/listen"
+  local rows heard
+  rows=$(wc -l <"$1")
+  heard=$(tr -d '\r' <"$work/heard" | sed 1d)
+  [[ $heard == $'name 处理完成，'"$rows"$' 行\nsize 0x0\nlive setting '@(1|unknown:*) ]] ||
+    fail "$2: a screen reader hears '${heard//$'\n'/; }', not 处理完成，$rows 行 from nothing shown"
+  focus_is "button 3" || fail "$2: the notice moved the focus to $(focus)"
+  notice_heard=${heard##*$'\n'}
+}
+process_heard() {  # expected result file, what
+  listen_for_notice
+  process
+  expect_notice "$@"
+}
+
 # --- the commands -------------------------------------------------------------
 
 start_and_learn "$program"
@@ -366,9 +407,9 @@ printf '张三\t销售部\t8500\r\n  李四\t😀\t7800 \r\n' >"$work/rows"
 offer "$work/rows"
 paste_source
 # Process with the insert box still empty: an empty line before every row.
-process
-copy_result
 printf '\n张三\t销售部\t8500\n\n  李四\t😀\t7800 \n' >"$work/expected"
+process_heard "$work/expected" "empty heading"
+copy_result
 expect_copied "$work/expected" "empty heading"
 
 # The heading row, copied with a leading TAB and its final break: pasting it
@@ -391,9 +432,9 @@ paste_source
 printf ' H \0junk' >"$work/heading"
 offer "$work/heading"
 paste_insert
-process
-copy_result
 printf 'H\na\nH\nb\nH\nc\nH\n\nH\n\nH\nd\n' >"$work/expected"
+process_heard "$work/expected" "breaks and NUL"
+copy_result
 expect_copied "$work/expected" "breaks and NUL"
 
 # An empty source empties the result box; Copy of the empty box empties the
@@ -402,7 +443,7 @@ expect_copied "$work/expected" "breaks and NUL"
 printf 'x' >"$work/x"
 offer "$work/empty"
 paste_source
-process
+process_heard "$work/empty" "an empty result"
 offer "$work/x"
 copy_result
 expect_copied "$work/empty" "copy of an empty result"
@@ -665,9 +706,11 @@ settle
 timings=
 press() {  # button number, what, [watch: the cursor is watched meanwhile]
   local watch_pid
+  [[ $1 != 3 ]] || listen_for_notice
   if [[ -n ${3:-} ]]; then
     mkfifo "$work/watch"
-    "$loader" "$probe" cursor <"$work/watch" >"$work/watched" 2>>"$work/probe.log" &
+    # Without the notice's input, whose end it would otherwise keep back.
+    "$loader" "$probe" cursor <"$work/watch" >"$work/watched" 2>>"$work/probe.log" 9>&- &
     watch_pid=$!
     exec 8>"$work/watch"
     retry 6000 line_written "$work/watched" || fail "$2: cannot watch the cursor"
@@ -677,13 +720,14 @@ press() {  # button number, what, [watch: the cursor is watched meanwhile]
   timeout 600 "$loader" "$press_button" "$1" </dev/null >"$work/pressed" 2>>"$work/press.log" ||
     fail "cannot press the $2 button"
   timings+="${timings:+, }$2 $(tr -d '\r\n' <"$work/pressed") ms"
+  [[ $1 != 3 ]] || expect_notice "$work/expected" "100,000 rows"
   [[ -n ${3:-} ]] || return 0
   exec 8>&-
   wait "$watch_pid" || fail "$2: the cursor could not be watched to the end"
   rm "$work/watch"
   tr -d '\r' <"$work/watched" >"$work/seen"
   grep -qx busy "$work/seen" || fail "$2: no wait cursor while it ran"
-  grep -qx idle "$work/seen" || fail "$2: the wait cursor stayed"
+  grep -qx idle "$work/seen" || fail "$2: the wait cursor stayed (the probe saw: $(tr "\n" " " <"$work/seen"))"
 }
 press 1 Paste watch
 press 3 Process watch
@@ -695,6 +739,7 @@ cmp -s "$work/copied" "$work/expected" || {
   cmp "$work/copied" "$work/expected" | head -n1 >&2 || true
   fail "100,000 rows: the clipboard does not hold the result"
 }
+echo "A screen reader under Wine hears Process's notice; its LiveSetting: ${notice_heard#live setting }"
 echo "100,000 rows ($(wc -c <"$work/rows") bytes in, $(wc -c <"$work/expected") bytes out)" \
   "in the window under Wine: $timings; reading the result off the X clipboard" \
   "$(seconds "$started" "$read_back") s"
