@@ -621,7 +621,7 @@ THREE_BOXES = [
     # the box the focus comes back to.
     case(["shift+F10"], ["F10"], until=menu_open()),
     case(["Down"], ["撤消(U)\tCtrl+Z."]),
-    case(["Escape"], ["escape", "Quelvaro"], until=menu_open(False),
+    case(["Escape"], ["escape", "Quelvaro"], until=all_of(menu_open(False), focus_on("处理结果")),
          or_said=(["escape", "Quelvaro", "处理结果 text."],
                   ["escape", "Quelvaro", "处理结果 text.", "Head 标题 selected."],
                   ["escape", "处理结果 text.", "Head 标题 selected.", "Quelvaro"])),
@@ -742,11 +742,15 @@ def run(case_, answers, mark=None):
     def heard():
         return [u for u in spoken_since(mark) if u not in ignored]
 
+    # Orca may say one of several things where it gives up on a question, or
+    # where Qt's events come in either order.
+    accepted = [said, *case_["or_said"]]
+
     def complete():
         words = heard()
-        if words != said[:len(words)]:
+        if not any(words == each[:len(words)] for each in accepted):
             raise Failed(f"heard {words!r}")
-        return words == said
+        return words in accepted
 
     held = []
     if case_["headroom"] is not None:
@@ -755,7 +759,8 @@ def run(case_, answers, mark=None):
         press(case_["keys"], heard, held)
         if case_["until"]:
             wait_for(lambda: case_["until"].seen, case_["until"], case_["bound"])
-        if not case_["or_said"]:
+        # Where saying nothing will do, Orca is not waited for.
+        if [] not in accepted:
             wait_for(lambda: f"Orca to say {said!r}, heard {heard()!r}", complete,
                      case_["bound"])
     finally:
@@ -769,7 +774,7 @@ def run(case_, answers, mark=None):
     wait_for("Orca to echo F12", lambda: SYNC_ECHO in spoken_since(sync), case_["bound"])
     answers.append((case_, time.monotonic() - pressed))
     words = heard()
-    if words != said and words not in case_["or_said"]:
+    if words not in accepted:
         raise Failed(f"heard {words!r}")
     return words
 
