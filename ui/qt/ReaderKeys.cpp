@@ -93,13 +93,18 @@ ReaderKey ReaderKeyOf(const QKeyEvent& event) {
   key.timestamp = static_cast<int>(QDateTime::currentMSecsSinceEpoch());
   key.name = KeyName(event);
   key.isText = !key.name.isEmpty();
+  // The modifiers held before the key, as X and GTK tell them: a modifier's
+  // press is without its own, its release with it. Orca reads what a key
+  // did with the modifiers of the last key it heard, often such a release.
   const Qt::KeyboardModifiers held = event.modifiers();
-  if ((held & Qt::ShiftModifier) != 0 && event.key() != Qt::Key_Shift) key.modifiers |= kShift;
+  const auto holds = [&](Qt::KeyboardModifier modifier, Qt::Key own) {
+    return event.key() == own ? !key.pressed : (held & modifier) != 0;
+  };
+  if (holds(Qt::ShiftModifier, Qt::Key_Shift)) key.modifiers |= kShift;
   if ((event.nativeModifiers() & kXLockMask) != 0) key.modifiers |= kShiftLock;
-  if ((held & Qt::ControlModifier) != 0 && event.key() != Qt::Key_Control)
-    key.modifiers |= kControl;
-  if ((held & Qt::AltModifier) != 0 && event.key() != Qt::Key_Alt) key.modifiers |= kAlt;
-  if ((held & Qt::MetaModifier) != 0 && event.key() != Qt::Key_Meta) key.modifiers |= kMeta;
+  if (holds(Qt::ControlModifier, Qt::Key_Control)) key.modifiers |= kControl;
+  if (holds(Qt::AltModifier, Qt::Key_Alt)) key.modifiers |= kAlt;
+  if (holds(Qt::MetaModifier, Qt::Key_Meta)) key.modifiers |= kMeta;
   return key;
 }
 
@@ -119,60 +124,89 @@ bool ReaderKeys::Take(QObject* receiver, QEvent* event) {
       (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
     return false;
   if (!ask_ && !QAccessible::isActive()) return false;
-  const auto& key = *static_cast<QKeyEvent*>(event);
+  // No accessibility bus: the key goes on as usual, to Qt's bridge and on.
+  if (!CanAsk()) return false;
 
   auto held = std::make_shared<Waiting>();
   held->receiver = receiver;
-  held->event.reset(CopyOf(key));
+  held->event.reset(CopyOf(*static_cast<QKeyEvent*>(event)));
+  held->key = ReaderKeyOf(*held->event);
   held_.push_back(held);
+  AskNext();
+  return true;
+}
+
+void ReaderKeys::AskNext() {
+  if (late_) {
+    for (const auto& key : std::deque<std::shared_ptr<Waiting>>(held_))
+      if (!key->asked) AskAbout(key);
+  } else if (!acting_ && !held_.empty() && !held_.front()->asked) {
+    AskAbout(held_.front());
+  }
+}
+
+void ReaderKeys::AskAbout(const std::shared_ptr<Waiting>& key) {
+  key->asked = true;
   // The answer may come at once, or after this object has gone.
-  std::function<void(bool)> answer = [this, weak = std::weak_ptr<Waiting>(held)](bool taken) {
+  std::function<void(Answer)> answer = [this, weak = std::weak_ptr<Waiting>(key)](Answer made) {
     const std::shared_ptr<Waiting> waiting = weak.lock();
     if (waiting == nullptr || waiting->answered) return;
     waiting->answered = true;
-    waiting->taken = taken;
+    waiting->taken = made == Answer::kTaken;
+    late_ = made == Answer::kLate;
     HandOn();
   };
-  if (ask_) {
-    ask_(ReaderKeyOf(key), std::move(answer));
-    return true;
-  }
-  if (AskThroughRegistry(ReaderKeyOf(key), std::move(answer))) return true;
-  // No accessibility bus: the key goes on as usual, to Qt's bridge and on.
-  held_.pop_back();
-  return false;
+  if (ask_)
+    ask_(key->key, std::move(answer));
+  else
+    AskThroughRegistry(key->key, std::move(answer));
 }
 
 void ReaderKeys::HandOn() {
-  while (!held_.empty() && held_.front()->answered) {
+  while (!acting_ && !held_.empty() && held_.front()->answered) {
     const std::shared_ptr<Waiting> done = held_.front();
     held_.pop_front();
-    if (!done->taken && done->receiver != nullptr)
-      QCoreApplication::postEvent(done->receiver, done->event.release());
+    if (done->taken || done->receiver == nullptr) continue;
+    acting_ = true;
+    QCoreApplication::postEvent(done->receiver, done->event.release());
+    // Posted after the key, so it runs once the key has acted.
+    QMetaObject::invokeMethod(this, &ReaderKeys::KeyActed, Qt::QueuedConnection);
   }
+  AskNext();
 }
 
-bool ReaderKeys::AskThroughRegistry(const ReaderKey& key, std::function<void(bool taken)> answer) {
-  if (!connectionTried_) {
-    connectionTried_ = true;
-    QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
-    if (address.isEmpty()) {
-      const QDBusMessage reply = QDBusConnection::sessionBus().call(
-          QDBusMessage::createMethodCall(
-              QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-          QDBus::Block, bound_);
-      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        address = reply.arguments().constFirst().toString();
-    }
-    const QString name = QStringLiteral("quelvaro-reader-keys");
-    if (!address.isEmpty() && QDBusConnection::connectToBus(address, name).isConnected())
-      connectionName_ = name;
-    else
-      QDBusConnection::disconnectFromBus(name);
-  }
-  if (connectionName_.isEmpty()) return false;
+void ReaderKeys::KeyActed() {
+  acting_ = false;
+  if (acted_) acted_();
+  HandOn();
+}
 
+bool ReaderKeys::CanAsk() {
+  if (ask_) return true;
+  if (!connectionTried_) ConnectToRegistry();
+  return !connectionName_.isEmpty();
+}
+
+void ReaderKeys::ConnectToRegistry() {
+  connectionTried_ = true;
+  QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+  if (address.isEmpty()) {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+        QDBus::Block, bound_);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+      address = reply.arguments().constFirst().toString();
+  }
+  const QString name = QStringLiteral("quelvaro-reader-keys");
+  if (!address.isEmpty() && QDBusConnection::connectToBus(address, name).isConnected())
+    connectionName_ = name;
+  else
+    QDBusConnection::disconnectFromBus(name);
+}
+
+void ReaderKeys::AskThroughRegistry(const ReaderKey& key, std::function<void(Answer)> answer) {
   QDBusMessage question = QDBusMessage::createMethodCall(
       QStringLiteral("org.a11y.atspi.Registry"),
       QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"),
@@ -195,12 +229,14 @@ bool ReaderKeys::AskThroughRegistry(const ReaderKey& key, std::function<void(boo
            bound = bound_](QDBusPendingCallWatcher* finished) {
             const QDBusPendingReply<bool> reply = *finished;
             finished->deleteLater();
-            if (reply.isError())
-              qWarning(
-                  "Quelvaro: the screen reader did not answer a key (%s) within %d ms: %s; "
-                  "the window gets it",
-                  qUtf8Printable(name), bound, qUtf8Printable(reply.error().message()));
-            answer(!reply.isError() && reply.value());
+            if (!reply.isError()) {
+              answer(reply.value() ? Answer::kTaken : Answer::kLeft);
+              return;
+            }
+            qWarning(
+                "Quelvaro: the screen reader did not answer a key (%s) within %d ms: %s; "
+                "the window gets it",
+                qUtf8Printable(name), bound, qUtf8Printable(reply.error().message()));
+            answer(Answer::kLate);
           });
-  return true;
 }

@@ -13,6 +13,13 @@
 // the window stays responsive meanwhile; the keys reach the window in the
 // order they were pressed. Qt's bridge takes only spontaneous keys, so the
 // keys handed on here pass it by.
+//
+// As in GTK, the reader hears of a key only once the key before it has acted
+// and the window has told what it did: a reader reads what a key did in the
+// light of the last key it heard (Orca says "document selected from cursor
+// position" for a selection made while Shift and Ctrl are held with End, and
+// otherwise reads the whole selection out, which on a big sheet takes it
+// minutes).
 #pragma once
 
 #include <QKeyEvent>
@@ -40,9 +47,12 @@ ReaderKey ReaderKeyOf(const QKeyEvent& event);
 
 class ReaderKeys : public QObject {
  public:
-  // Asks the reader about the key; answer(taken) is called once, with false
-  // when the reader did not answer within the bound.
-  using Ask = std::function<void(const ReaderKey& key, std::function<void(bool taken)> answer)>;
+  // What the reader made of a key: left to the window, taken for itself, or
+  // no answer within the bound (the window gets the key).
+  enum class Answer { kLeft, kTaken, kLate };
+
+  // Asks the reader about the key; answer is called once.
+  using Ask = std::function<void(const ReaderKey& key, std::function<void(Answer)> answer)>;
 
   // With no asker, asks the reader through the AT-SPI registry on the
   // accessibility bus, waiting up to bound milliseconds.
@@ -53,6 +63,10 @@ class ReaderKeys : public QObject {
 
   // Asks with the asker given from now on.
   void AskWith(Ask ask, int bound);
+
+  // Called once a key handed on has acted, before the reader hears of the
+  // next key: for the window to tell the reader what the key did.
+  void WhenKeyActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   // Takes a spontaneous key press or release while a screen reader listens
   // (or always, with an asker of the caller's): returns true when the key
@@ -68,16 +82,30 @@ class ReaderKeys : public QObject {
   struct Waiting {
     QPointer<QObject> receiver;
     std::unique_ptr<QKeyEvent> event;
+    ReaderKey key;  // as pressed, its time the time it came
+    bool asked = false;
     bool answered = false;
     bool taken = false;
   };
 
-  bool AskThroughRegistry(const ReaderKey& key, std::function<void(bool taken)> answer);
+  bool CanAsk();
+  void ConnectToRegistry();
+  void AskNext();
+  void AskAbout(const std::shared_ptr<Waiting>& key);
+  void AskThroughRegistry(const ReaderKey& key, std::function<void(Answer)> answer);
   void HandOn();
+  void KeyActed();
 
   Ask ask_;
   int bound_;
+  std::function<void()> acted_;
   std::deque<std::shared_ptr<Waiting>> held_;
+  // A key handed on that has not acted yet.
+  bool acting_ = false;
+  // The reader let the last question go unanswered: the keys held meanwhile
+  // are asked at once rather than each after the one before, so that a
+  // reader that hangs holds them up once, not once each.
+  bool late_ = false;
   bool connectionTried_ = false;
   QString connectionName_;
 };
