@@ -6,7 +6,29 @@
 #include <new>
 #include <stdexcept>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+#include "Memo.h"
+#include "MemoAccessible.h"
+#include "ScrollNotices.h"
+
+namespace {
+
+// Once a key has acted on a box, the reader hears where the caret and the
+// selection went before it hears the next key, as from GTK's boxes, rather
+// than when the box next draws itself. A key goes to the part with the focus.
+void TellReaderWhatTheKeyDid() {
+  for (QObject* part = QApplication::focusWidget(); part != nullptr; part = part->parent())
+    if (auto* box = qobject_cast<TMemo*>(part)) {
+      TellScreenReaderOfSelection(*box);
+      return;
+    }
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  readerKeys_.WhenKeyActed(TellReaderWhatTheKeyDid);
+  TellScrollsAfterTheCaret();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -248,7 +248,8 @@ class MemoAccessible : public QAccessibleWidget,
     flushQueued = false;
     TellInsertions();
     const int caret = cursorPosition();
-    if (caret != toldCaret) {
+    const bool caretMoved = caret != toldCaret;
+    if (caretMoved) {
       toldCaret = caret;
       QAccessibleTextCursorEvent moved(&Box(), caret);
       Tell(moved);
@@ -263,7 +264,14 @@ class MemoAccessible : public QAccessibleWidget,
       // every selection it is told of (Orca the whole of it, however long,
       // as after Copy's select-all of a whole sheet). A reader learns the
       // selection with the focus, as it does in any other box.
-      if (Box().hasFocus()) {
+      //
+      // Orca reads a selection made with a caret move from the move itself,
+      // and a second telling only makes it fetch the whole selection again,
+      // tens of megabytes on a sheet; with the keys released meanwhile it
+      // then takes the selection for new and compares the two a character
+      // at a time, seconds on 200,000 rows. A selection that leaves the caret
+      // in place is told.
+      if (Box().hasFocus() && !caretMoved) {
         QAccessibleTextSelectionEvent selected(&Box(), start, end);
         Tell(selected);
       }

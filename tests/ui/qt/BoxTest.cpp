@@ -189,6 +189,10 @@ struct HeardChange {
 };
 std::vector<HeardChange> heardChanges;
 
+ReaderKeys& KeysForReader() {
+  return static_cast<TApplication*>(QCoreApplication::instance())->KeysForReader();
+}
+
 void HearTextChange(QAccessibleEvent* event) {
   if (event->type() == QAccessible::TextInserted) {
     const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
@@ -919,7 +923,9 @@ class BoxTest : public QObject, private FormFixture {
 
   // A box without the focus hides its selection, and a reader is not told of
   // it: Copy's select-all in the result box is not read out. In the box
-  // with the focus, every change of the selection is told.
+  // with the focus, a change of the selection is told: by the caret's move
+  // where the caret moves (aReaderHearsWhatAKeyDidBeforeTheNextKey), else as
+  // a selection.
   void screenReadersHearTheSelectionOfTheFocusedBox() {
     static std::vector<std::pair<QObject*, std::pair<int, int>>> selections;
     static std::vector<QObject*> carets;
@@ -944,7 +950,8 @@ class BoxTest : public QObject, private FormFixture {
         std::find(carets.begin(), carets.end(), &result) != carets.end();
     Focus(&result);
     Send(result, QsciScintillaBase::SCI_DOCUMENTSTART);
-    QTest::keyClick(&result, Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    Send(result, QsciScintillaBase::SCI_SETANCHOR, 4);
     QCoreApplication::processEvents();
     ListenAsScreenReader(nullptr);
     QVERIFY(selectionsAfterCopy.empty());
@@ -1001,6 +1008,60 @@ class BoxTest : public QObject, private FormFixture {
     for (const HeardChange& piece : heard)
       QVERIFY2(piece.text.endsWith(u'\n') || piece.text.size() == 1,
                qPrintable(piece.text.right(20)));
+  }
+
+  // A reader hears where a key left the caret, and with it the selection,
+  // before it hears of the next key: Orca reads a selection in the light of
+  // the modifiers of the last key it heard, here Shift+End's rather than the
+  // Shift's release. It learns the selection from the caret's move, and is
+  // not told it a second time.
+  void aReaderHearsWhatAKeyDidBeforeTheNextKey() {
+    TMemo& box = *Form().Memo1;
+    box.SetText(u"first\nsecond\n");
+    Focus(&box);
+    Send(box, QsciScintillaBase::SCI_DOCUMENTSTART);
+    QCoreApplication::processEvents();
+    heardChanges.clear();
+    ListenAsScreenReader([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextCaretMoved)
+        heardChanges.push_back(
+            {event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+      if (event->type() == QAccessible::TextSelectionChanged)
+        heardChanges.push_back({event->type(),
+                                static_cast<QAccessibleTextSelectionEvent*>(event)->selectionEnd(),
+                                {}});
+    });
+    struct Question {
+      ReaderKey key;
+      std::vector<HeardChange> heardBefore;
+    };
+    std::vector<Question> asked;
+    KeysForReader().AskWith(
+        [&asked](const ReaderKey& key, std::function<void(ReaderKeys::Answer)> answer) {
+          asked.push_back({key, heardChanges});
+          answer(ReaderKeys::Answer::kLeft);
+        },
+        9000);
+    struct PlayedHere {
+      ~PlayedHere() {
+        KeysForReader().AskWith({}, 9000);
+        ListenAsScreenReader(nullptr);
+      }
+    } played;
+    QTest::keyPress(&box, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyRelease(&box, Qt::Key_Shift, Qt::NoModifier);
+    const auto endPressed = [&asked] {
+      return std::find_if(asked.begin(), asked.end(), [](const Question& question) {
+        return question.key.name == QStringLiteral("End") && question.key.pressed;
+      });
+    };
+    QTRY_VERIFY(endPressed() != asked.end() && endPressed() + 1 != asked.end());
+    const std::vector<HeardChange>& before = endPressed()->heardBefore;
+    const std::vector<HeardChange>& after = (endPressed() + 1)->heardBefore;
+    const std::vector<HeardChange> toldBetween(after.begin() + static_cast<long>(before.size()),
+                                               after.end());
+    const std::vector<HeardChange> expected = {{QAccessible::TextCaretMoved, 5, {}}};
+    QVERIFY(toldBetween == expected);
   }
 
   // What a listening screen reader hears as keys are typed after an emoji:
