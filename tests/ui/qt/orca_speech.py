@@ -435,17 +435,22 @@ def said_after_process(rows):
     return f"notification 处理完成,{rows} 行."
 
 
-def case(keys, said, offer=None, until=None, answer=None, or_said=(), headroom=None):
+def case(keys, said, offer=None, until=None, answer=None, or_said=(), headroom=None,
+         typed=False):
     """keys: each a chord, or a chord and the word Orca says for it before
     the next key. said: the words, or a function that makes them as the
     case comes to run. answer: for a command, the seconds within which Orca
     answers the next key, beyond five times its usual answer.
     or_said: what else Orca may say, where it gives up on a question.
     headroom: the bytes of address space the program may take beyond what it
-    holds, while the case runs."""
+    holds, while the case runs.
+    typed: each chord pressed and let go at once, modifiers and all, as a
+    person types it, rather than with the modifiers held until Orca has
+    spoken: Orca reads what a key did with the modifiers of the last key it
+    has heard, which may then be their release."""
     return dict(keys=[k if isinstance(k, tuple) else (k, None) for k in keys], said=said,
                 offer=offer, until=until, answer=answer, or_said=or_said, headroom=headroom,
-                bound=SHEET_BOUND if answer else BOUND)
+                bound=SHEET_BOUND if answer else BOUND, typed=typed)
 
 
 SMALL_BOX = [
@@ -673,7 +678,24 @@ WHOLE_SHEET = [
     case(["ctrl+Right"], ["100001"]),
     case(["ctrl+Right"], ["李娜"]),
     case(["ctrl+Right"], ["财务部"]),
-    case(["ctrl+Home"], [FIRST]),
+    # A selection from inside a row, then to the end of the sheet, typed as a
+    # person types, the modifiers let go at once. Orca says the words it has
+    # for Shift+Ctrl+End, as for GTK's box, once it has fetched the text
+    # selected, here all but a row of the sheet: its question gives up after
+    # 0.8 s, in any box, and then it says nothing and takes the box for gone
+    # until the focus comes back to it. Either way it answers the next key.
+    case(["Home"], ["1"]),
+    case(["Right"], ["0"]),
+    case(["Right"], ["0"]),
+    case(["Right"], ["0"]),
+    case(["shift+End"], [sheet_row(1)[3:]], or_said=([sheet_row(1)[3:], "selected"],),
+         typed=True),
+    case(["shift+Down"], [sheet_row(2)], or_said=([sheet_row(2), "selected"],), typed=True),
+    case(["shift+ctrl+End"], ["document selected from cursor position"], answer=SOON,
+         or_said=([],), typed=True),
+    case(["ctrl+Home"], [FIRST], or_said=([], ["Text unselected.", FIRST], ["Text unselected."])),
+    case(["Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
     # megabytes come over the bus in about two seconds on a quiet machine,
     # in any box. Its questions give up after 0.8 s: it may say nothing, or
@@ -710,10 +732,14 @@ def echoes_of(keys):
     return words
 
 
-def press(keys, heard, held):
+def press(keys, heard, held, typed=False):
     """Presses each chord, after a chord that names a word once Orca has said
-    it, holding the modifiers, which it adds to held, until release()."""
+    it, holding the modifiers, which it adds to held, until release(); or,
+    typed, letting them go at once."""
     for chord, word in keys:
+        if typed:
+            xdotool("key", "--delay", "150", chord)
+            continue
         *modifiers, key = chord.split("+")
         for modifier in modifiers:
             if modifier not in held:
@@ -756,7 +782,7 @@ def run(case_, answers, mark=None):
     if case_["headroom"] is not None:
         limit_memory(case_["headroom"])
     try:
-        press(case_["keys"], heard, held)
+        press(case_["keys"], heard, held, case_["typed"])
         if case_["until"]:
             wait_for(lambda: case_["until"].seen, case_["until"], case_["bound"])
         # Where saying nothing will do, Orca is not waited for.
