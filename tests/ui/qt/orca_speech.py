@@ -650,9 +650,36 @@ FAILED_PROCESS = [
          or_said=(["处理 push button."],)),
 ] if MEMORY_CAN_RUN_OUT else []
 
+# A selection from inside a row, then to the end of 200,000 rows, typed as a
+# person types, the modifiers let go at once: Orca reads what a key did with
+# the modifiers of the last key it has heard, and for Shift+Ctrl+End says
+# the words it has for it, as for GTK's box, rather than reading the
+# selection out, and answers the next key at once.
+LONG_ROWS = 200000
+LONG = as_pasted(sheet_row(i) for i in range(LONG_ROWS))
+LONG_BOX = [
+    case(["Tab"], ["要处理的文本 text.", "first line."]),
+    case(["Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
+    case(["space"], [], offer=(LONG, "200000 rows"), until=holds(SOURCE, len(LONG)),
+         answer=SOON),
+    case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
+    case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
+    case(["Down"], [sheet_row(1)]),
+    case(["Right"], ["0"]),
+    case(["Right"], ["0"]),
+    case(["Right"], ["0"]),
+    case(["shift+End"], [sheet_row(1)[3:]], or_said=([sheet_row(1)[3:], "selected"],),
+         typed=True),
+    case(["shift+Down"], [sheet_row(2)], or_said=([sheet_row(2), "selected"],), typed=True),
+    case(["shift+ctrl+End"], ["document selected from cursor position"], answer=AT_ONCE,
+         typed=True),
+    case(["Down"], ["Text unselected."]),
+    case(["ctrl+Home"], [FIRST]),
+]
+
 # The same on a whole sheet, in the source box and in the result box.
 WHOLE_SHEET = [
-    case(["Tab"], ["要处理的文本 text.", "first line."]),
     case(["Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["Tab"], ["粘贴 push button.", "粘贴到要处理的文本."]),
     case(["space"], [], offer=(SHEET, "sheet"), until=holds(SOURCE, len(SHEET)), answer=SOON),
@@ -805,7 +832,8 @@ def run(case_, answers, mark=None):
     return words
 
 
-TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("whole sheet", WHOLE_SHEET))
+TABLES = (("small box", SMALL_BOX), ("three boxes", THREE_BOXES), ("200,000 rows", LONG_BOX),
+          ("whole sheet", WHOLE_SHEET))
 
 
 def run_tables(answers, failures):
@@ -814,10 +842,10 @@ def run_tables(answers, failures):
     with open(SPEECH, "rb") as speech:
         mark = len(speech.readline())
     for table, cases in TABLES:
-        if table == "whole sheet":
-            # A paste of a whole sheet is told in changes of a megabyte of
-            # text each, tens of them: the bus would copy them to this
-            # process too, beside Orca, on a busy machine.
+        if table == "200,000 rows":
+            # A paste of many rows is told in changes of a megabyte of text
+            # each, tens of them on a whole sheet: the bus would copy them to
+            # this process too, beside Orca, on a busy machine.
             pyatspi.Registry.deregisterEventListener(note_event, "object:text-changed")
         for number, case_ in enumerate(cases, 1):
             if callable(case_["said"]):
