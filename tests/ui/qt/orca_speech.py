@@ -318,11 +318,16 @@ def sheet_read_seconds():
     box over the bus, as Orca reads it after Ctrl+A. This process waits for
     the answer as long as it takes, where Orca gives up after 0.8 s."""
     Atspi.set_timeout(int(SHEET_BOUND * 1000), int(SHEET_BOUND * 1000))
-    text = boxes()[SOURCE].queryText()
-    count = text.characterCount
-    started = time.monotonic()
-    read = text.getText(0, count)
-    seconds = time.monotonic() - started
+    try:
+        text = boxes()[SOURCE].queryText()
+        count = text.characterCount
+        started = time.monotonic()
+        read = text.getText(0, count)
+        seconds = time.monotonic() - started
+    finally:
+        # libatspi's own waits, Orca's too: 0.8 s for an answer, 15 s for a
+        # program that starts.
+        Atspi.set_timeout(800, 15000)
     if len(read) != count:
         raise Failed(f"reading the whole sheet gave {len(read)} characters of {count}")
     return seconds
@@ -650,6 +655,23 @@ FAILED_PROCESS = [
          or_said=(["处理 push button."],)),
 ] if MEMORY_CAN_RUN_OUT else []
 
+def selection_to_the_end(**shift_ctrl_end):
+    """From the start of the sheet's second row: the caret three characters
+    in, a selection to the end of the row and over the next, then to the end
+    of the text, each chord typed; shift_ctrl_end: the last case's answer
+    and what else Orca may say."""
+    return [
+        case(["Right"], ["0"]),
+        case(["Right"], ["0"]),
+        case(["Right"], ["0"]),
+        case(["shift+End"], [sheet_row(1)[3:]], or_said=([sheet_row(1)[3:], "selected"],),
+             typed=True),
+        case(["shift+Down"], [sheet_row(2)], or_said=([sheet_row(2), "selected"],), typed=True),
+        case(["shift+ctrl+End"], ["document selected from cursor position"], typed=True,
+             **shift_ctrl_end),
+    ]
+
+
 # A selection from inside a row, then to the end of 200,000 rows, typed as a
 # person types, the modifiers let go at once: Orca reads what a key did with
 # the modifiers of the last key it has heard, and for Shift+Ctrl+End says
@@ -666,14 +688,7 @@ LONG_BOX = [
     case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
     case(["Down"], [sheet_row(1)]),
-    case(["Right"], ["0"]),
-    case(["Right"], ["0"]),
-    case(["Right"], ["0"]),
-    case(["shift+End"], [sheet_row(1)[3:]], or_said=([sheet_row(1)[3:], "selected"],),
-         typed=True),
-    case(["shift+Down"], [sheet_row(2)], or_said=([sheet_row(2), "selected"],), typed=True),
-    case(["shift+ctrl+End"], ["document selected from cursor position"], answer=AT_ONCE,
-         typed=True),
+    *selection_to_the_end(answer=AT_ONCE),
     case(["Down"], ["Text unselected."]),
     case(["ctrl+Home"], [FIRST]),
 ]
@@ -712,14 +727,7 @@ WHOLE_SHEET = [
     # 0.8 s, in any box, and then it says nothing and takes the box for gone
     # until the focus comes back to it. Either way it answers the next key.
     case(["Home"], ["1"]),
-    case(["Right"], ["0"]),
-    case(["Right"], ["0"]),
-    case(["Right"], ["0"]),
-    case(["shift+End"], [sheet_row(1)[3:]], or_said=([sheet_row(1)[3:], "selected"],),
-         typed=True),
-    case(["shift+Down"], [sheet_row(2)], or_said=([sheet_row(2), "selected"],), typed=True),
-    case(["shift+ctrl+End"], ["document selected from cursor position"], answer=SOON,
-         or_said=([],), typed=True),
+    *selection_to_the_end(answer=SOON, or_said=([],)),
     case(["ctrl+Home"], [FIRST], or_said=([], ["Text unselected.", FIRST], ["Text unselected."])),
     case(["Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
