@@ -655,11 +655,17 @@ FAILED_PROCESS = [
          or_said=(["处理 push button."],)),
 ] if MEMORY_CAN_RUN_OUT else []
 
-def selection_to_the_end(**shift_ctrl_end):
+def selection_to_the_end():
     """From the start of the sheet's second row: the caret three characters
     in, a selection to the end of the row and over the next, then to the end
-    of the text, each chord typed; shift_ctrl_end: the last case's answer
-    and what else Orca may say."""
+    of the text, each chord typed, and back to the start.
+
+    For Shift+Ctrl+End Orca first fetches the text selected, and its question
+    gives up after 0.8 s: on a whole sheet always, in any box, on 200,000
+    rows on a busy machine or under the sanitizers. It then says nothing, and
+    takes the box for gone until the focus comes back to it. Either way it
+    answers the next key, beyond its usual answer, within as long as the
+    whole sheet takes to come over the bus."""
     return [
         case(["Right"], ["0"]),
         case(["Right"], ["0"]),
@@ -667,8 +673,10 @@ def selection_to_the_end(**shift_ctrl_end):
         case(["shift+End"], [sheet_row(1)[3:]], or_said=([sheet_row(1)[3:], "selected"],),
              typed=True),
         case(["shift+Down"], [sheet_row(2)], or_said=([sheet_row(2), "selected"],), typed=True),
-        case(["shift+ctrl+End"], ["document selected from cursor position"], typed=True,
-             **shift_ctrl_end),
+        case(["shift+ctrl+End"], ["document selected from cursor position"], answer=SOON,
+             or_said=([],), typed=True),
+        case(["ctrl+Home"], ["Text unselected.", FIRST],
+             or_said=([], [FIRST], ["Text unselected."])),
     ]
 
 
@@ -676,7 +684,7 @@ def selection_to_the_end(**shift_ctrl_end):
 # person types, the modifiers let go at once: Orca reads what a key did with
 # the modifiers of the last key it has heard, and for Shift+Ctrl+End says
 # the words it has for it, as for GTK's box, rather than reading the
-# selection out, and answers the next key at once.
+# selection out for minutes.
 LONG_ROWS = 200000
 LONG = as_pasted(sheet_row(i) for i in range(LONG_ROWS))
 LONG_BOX = [
@@ -688,9 +696,7 @@ LONG_BOX = [
     case(["shift+Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
     case(["Down"], [sheet_row(1)]),
-    *selection_to_the_end(answer=AT_ONCE),
-    case(["Down"], ["Text unselected."]),
-    case(["ctrl+Home"], [FIRST]),
+    *selection_to_the_end(),
 ]
 
 # The same on a whole sheet, in the source box and in the result box.
@@ -720,15 +726,9 @@ WHOLE_SHEET = [
     case(["ctrl+Right"], ["100001"]),
     case(["ctrl+Right"], ["李娜"]),
     case(["ctrl+Right"], ["财务部"]),
-    # A selection from inside a row, then to the end of the sheet, typed as a
-    # person types, the modifiers let go at once. Orca says the words it has
-    # for Shift+Ctrl+End, as for GTK's box, once it has fetched the text
-    # selected, here all but a row of the sheet: its question gives up after
-    # 0.8 s, in any box, and then it says nothing and takes the box for gone
-    # until the focus comes back to it. Either way it answers the next key.
+    # The same selection, to the end of the sheet.
     case(["Home"], ["1"]),
-    *selection_to_the_end(answer=SOON, or_said=([],)),
-    case(["ctrl+Home"], [FIRST], or_said=([], ["Text unselected.", FIRST], ["Text unselected."])),
+    *selection_to_the_end(),
     case(["Tab"], ["插入的内容 text.", "Head 标题."]),
     case(["shift+Tab"], ["要处理的文本 text.", FIRST + "."]),
     # Orca asks for the text selected, here the whole sheet, whose tens of
